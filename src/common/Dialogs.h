@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QDialog;
+
+// Every message box, input box, file and folder dialog and modal form goes through this seam, so
+// that tests can answer them from a script and check the exact texts the user would have seen.
+class Dialogs {
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Dialogs() = default;
+
+    virtual Answer messageBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) = 0;
+    // nullopt when the user cancels.
+    virtual std::optional<QString> inputBox(const QString &caption, const QString &prompt,
+                                            const QString &initialText) = 0;
+    // Empty when the user cancels.
+    virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
+    virtual QString saveFile(const QString &title, const QString &filter, const QString &initialName) = 0;
+    virtual QString chooseDirectory(const QString &prompt) = 0;
+    // Runs a modal form and answers its result code (QDialog::Accepted or Rejected).
+    virtual int execModal(QDialog &dialog) = 0;
+
+    // The implementation in use; the Qt one unless another was installed.
+    static Dialogs &current();
+    // Installs an implementation and answers the one it replaces.
+    static std::unique_ptr<Dialogs> install(std::unique_ptr<Dialogs> dialogs);
+};
+
+// The program's usual boxes, captioned with the application title.
+void showInformation(const QString &text);
+void showWarning(const QString &text);
+void showError(const QString &text);
+void showMessage(const QString &text); // a plain box without icon
+bool askYesNo(const QString &text);

@@ -1,0 +1,103 @@
+#include "QtDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QWidget *dialogParent() {
+    return QApplication::activeWindow();
+}
+
+QMessageBox::Icon toQt(Dialogs::Icon icon) {
+    switch (icon) {
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Warning:
+        return QMessageBox::Warning;
+    case Dialogs::Icon::Error:
+        return QMessageBox::Critical;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
+    case Dialogs::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Windows file dialogs take "text|patterns|text|patterns"; Qt takes "text (patterns);;text (patterns)".
+QString toQtFilter(const QString &windowsFilter) {
+    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString label = parts[i];
+        const qsizetype paren = label.indexOf(QLatin1Char('('));
+        if (paren > 0)
+            label = label.left(paren).trimmed();
+        filters << QStringLiteral("%1 (%2)").arg(label, patterns.simplified());
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+Dialogs::Answer QtDialogs::messageBox(const QString &caption, const QString &text, Icon icon,
+                                      Buttons buttons) {
+    QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, dialogParent());
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+}
+
+std::optional<QString> QtDialogs::inputBox(const QString &caption, const QString &prompt,
+                                           const QString &initialText) {
+    bool accepted = false;
+    QString text =
+        QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Normal, initialText, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return text;
+}
+
+QStringList QtDialogs::openFiles(const QString &title, const QString &filter, bool multiple) {
+    // Qt's dialogs never change the working directory, as the program expects.
+    if (multiple)
+        return QFileDialog::getOpenFileNames(dialogParent(), title, QString(), toQtFilter(filter));
+    const QString file = QFileDialog::getOpenFileName(dialogParent(), title, QString(), toQtFilter(filter));
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString QtDialogs::saveFile(const QString &title, const QString &filter, const QString &initialName) {
+    return QFileDialog::getSaveFileName(dialogParent(), title, initialName, toQtFilter(filter));
+}
+
+QString QtDialogs::chooseDirectory(const QString &prompt) {
+    return QFileDialog::getExistingDirectory(dialogParent(), prompt);
+}
+
+int QtDialogs::execModal(QDialog &dialog) {
+    return dialog.exec();
+}

@@ -1,0 +1,11 @@
+#include "WindowsPath.h"
+
+#include <QDir>
+
+QString localPathFromWindowsText(const QString &windowsPath) {
+    QString path = windowsPath.trimmed();
+    if (path.isEmpty())
+        return path;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "BusyAnimation.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The progress dialog of long library operations. The operation that made it shows it modelessly,
+// looks at Cancelled between items and closes it when it ends.
+class TAviForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAviForm(QWidget *parent = nullptr);
+
+    BusyAnimation *Animate1;
+    QLabel *Label1;
+    QPushButton *Button1;
+
+    bool Cancelled = false;
+
+    void Button1Click();
+
+protected:
+    // Esc presses the cancel button instead of closing the dialog under the running operation.
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+};

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "SkinEngine.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class TStatusBar;
+struct NodeRecord;
+namespace db {
+class Connection;
+}
+
+// The main window. Its handlers are defined in the folder of the subsystem they belong to; this
+// header is divided the same way.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Window as a whole (src/shell) ----------------------------------------------------------
+    void FormCreate();
+    void FormDestroy();
+    void FormResize();
+    void ExitMenuClick();
+    void Timer1Timer();
+    void Splitter1Moved();
+    void Splitter2Moved();
+    void ShowNoteMenuClick();
+    void DisplayHint(const QString &hint);
+    void LayoutStatusBar();
+
+    // ---- Score library (src/library) ------------------------------------------------------------
+    bool CheckProgramPassword();
+    int MaxNodeID();
+    void InsertFolderRow(int pid, const NodeRecord &record);
+    void InsertPictureRow(int pid, const NodeRecord &record, const QString &filePath);
+    void DeleteNodeRow(int id);
+    int CountNodes(int kind);
+    void RefreshNodeCounts();
+    void CompressDataMenuClick();
+    bool CompactLibrary();
+    void LoadTrees();
+
+    void AddPicMenuClick();
+    void InFolderMenuClick();
+    void SaveAsMenuClick();
+    void PassMenuClick();
+    void PFolderMenuClick();
+    void SFolderMenuClick();
+    void DelMenuClick();
+    void SetPassMenuClick();
+    void RenameMenuClick();
+    void NoteMenuClick();
+    void Image1DblClick();
+
+    // The open library, or nullptr when it could not be opened at start.
+    db::Connection *library() const { return ADOConnection1.get(); }
+    // Throws when the library is not open.
+    db::Connection &openedLibrary() const;
+    const QString &libraryPath() const { return libraryPath_; }
+
+    // ---- Score viewing (src/viewer) -------------------------------------------------------------
+    void PrintMenuClick();
+    void AddBookMarkMenuClick();
+    void VFmenuClick();
+    void BitBtn6Click();
+    void SearchMenuClick();
+    void ZoomOutMenuClick();
+    void ZoomInMenuClick();
+    void OldSizeMenuClick();
+    void Image1Click();
+    void Button1Click();
+
+    // ---- Online scores (src/online) -------------------------------------------------------------
+    void Edit3Click();
+    void SpeedButton11Click();
+    void Button2Click();
+
+    // ---- Media and tools (src/tools) ------------------------------------------------------------
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    void TrackBar1Change();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
+    void BitBtn15Click();
+    void BitBtn16Click();
+    void Button4Click();
+    void ToolButton22Click();
+    void N51Click();
+    void N52Click();
+    void N53Click();
+    void N54Click();
+    void HelpMenuClick();
+    void N41Click();
+
+    // ---- Controls --------------------------------------------------------------------------------
+    QMenuBar *MainMenu1;
+    QMenu *F1, *E2, *E1, *T1, *H1, *N16, *N50;
+    QAction *AddPicMenu, *SaveAsMenu, *InFolderMenu, *ExitMenu, *PassMenu, *PrintMenu;
+    QAction *PFolderMenu, *SFolderMenu, *DelMenu, *SetPassMenu, *RenameMenu, *NoteMenu, *ModifyPicMenu,
+        *AddBookMarkMenu, *CutMenu, *CopyMenu, *PasteMenu;
+    QAction *VFmenu, *BMarkMenu, *SearchMenu, *ShowNoteMenu;
+    QAction *CompressDataMenu, *RunMenu, *N38, *N40, *ZoomOutMenu, *OldSizeMenu, *ZoomInMenu, *N17, *N18,
+        *N19, *N58, *N51, *N52, *N53, *N54;
+    QAction *AboutMenu, *N37, *HelpMenu, *N41;
+    QActionGroup *ViewGroup;
+
+    QMenu *TreePopupMenu, *ImagePopupMenu, *BMarkPopupMenj, *SearchPopupMenu, *PopupMenu1, *PopupMenu2;
+
+    QStackedWidget *PageControl1;
+    QWidget *TabSheet1, *TabSheet4, *TabSheet5, *TabSheet6;
+    QPushButton *BitBtn14, *BitBtn17, *BitBtn18;
+
+    QWidget *Panel13;
+    QToolButton *BitBtn4, *BitBtn5, *BitBtn6, *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn15, *BitBtn16, *BitBtn11,
+        *BitBtn12, *BitBtn13, *BitBtn10;
+    QLabel *Image4;
+
+    QWidget *Panel8, *Panel9, *Panel12, *Panel10;
+    QLabel *Image3;
+    QLineEdit *Edit2, *Edit3;
+    QToolButton *SpeedButton4, *SpeedButton5, *SpeedButton7, *SpeedButton11;
+    QSlider *TrackBar1;
+    QToolButton *BitBtn1, *BitBtn2, *BitBtn3;
+    QPushButton *Button4, *Button2, *Button3;
+    QProgressBar *ProgressBar1;
+
+    QSplitter *Splitter1, *Splitter2;
+    QWidget *Panel1, *Panel5, *Panel6, *Panel7;
+    QTabWidget *PageControl2;
+    QWidget *TreeTab, *BMarkTab, *SearchTab, *TabSheet2, *TabSheet3;
+    QTreeWidget *TreeView1, *TreeView2, *TreeView3, *Lv1;
+    QLineEdit *Edit1;
+    QPushButton *Button1;
+    QTableWidget *DBGrid2;
+    QLabel *Label3;
+    QPlainTextEdit *Memo1;
+
+    QScrollArea *ScrollBox1;
+    QLabel *Image1, *Image2;
+    QLineEdit *Edit5, *Edit4;
+
+    TStatusBar *StatusBar1;
+
+    QTimer *Timer1, *Timer2, *Timer3, *Timer4;
+    SkinEngine SkinData1;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createMenus();
+    void createToolbars();
+    void createScorePage();
+    void createOtherPages();
+    void connectHandlers();
+    void openLibraryConnection();
+    void applySkinFromConfig();
+
+    QString libraryPath_;
+    std::unique_ptr<db::Connection> ADOConnection1;
+    bool destroyed_ = false;
+};

@@ -1,0 +1,77 @@
+#include "ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+template <class T> T take(std::deque<T> &queue, const QString &what, T fallback) {
+    if (queue.empty()) {
+        ADD_FAILURE() << "no scripted answer for " << what.toStdString();
+        return fallback;
+    }
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+} // namespace
+
+Dialogs::Answer ScriptedDialogs::messageBox(const QString &caption, const QString &text, Icon icon,
+                                            Buttons buttons) {
+    calls.push_back({QStringLiteral("message"), caption, text, icon, buttons});
+    if (buttons == Buttons::Ok && answers.empty())
+        return Answer::Ok;
+    return take(answers, text, buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
+}
+
+std::optional<QString> ScriptedDialogs::inputBox(const QString &caption, const QString &prompt,
+                                                 const QString &) {
+    calls.push_back({QStringLiteral("input"), caption, prompt});
+    if (inputs.empty()) {
+        ADD_FAILURE() << "no scripted answer for " << prompt.toStdString();
+        return std::nullopt;
+    }
+    const bool accepted = inputs.front().has_value();
+    const QString text = inputs.front().value_or(QString());
+    inputs.pop_front();
+    if (!accepted)
+        return std::nullopt;
+    return text;
+}
+
+QStringList ScriptedDialogs::openFiles(const QString &title, const QString &filter, bool) {
+    calls.push_back({QStringLiteral("open"), title, filter});
+    return take(files, title, QStringList());
+}
+
+QString ScriptedDialogs::saveFile(const QString &title, const QString &filter, const QString &) {
+    calls.push_back({QStringLiteral("save"), title, filter});
+    return take(savedNames, title, QString());
+}
+
+QString ScriptedDialogs::chooseDirectory(const QString &prompt) {
+    calls.push_back({QStringLiteral("directory"), {}, prompt});
+    return take(directories, prompt, QString());
+}
+
+int ScriptedDialogs::execModal(QDialog &dialog) {
+    calls.push_back({QStringLiteral("modal"), dialog.windowTitle(), dialog.objectName()});
+    auto script = take(modals, dialog.objectName(), std::function<int(QDialog &)>());
+    return script ? script(dialog) : QDialog::Rejected;
+}
+
+QStringList ScriptedDialogs::messages() const {
+    QStringList texts;
+    for (const Call &call : calls)
+        if (call.kind == QLatin1String("message"))
+            texts << call.text;
+    return texts;
+}
+
+ScriptedDialogsScope::ScriptedDialogsScope() {
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs_ = dialogs.get();
+    previous_ = Dialogs::install(std::move(dialogs));
+}
+
+ScriptedDialogsScope::~ScriptedDialogsScope() {
+    Dialogs::install(std::move(previous_));
+}
