@@ -37,6 +37,8 @@ void syncFolderOf(const QString &path) {
 }
 
 void exportInto(const QString &libraryPath, const QString &tempPath) {
+    // The library is opened without permission to create files, so ATTACH needs the copy to exist.
+    db::Connection::open(tempPath, libraryPassword(), db::OpenMode::CreateIfMissing);
     db::Connection library = openLibrary(libraryPath);
     // The copy must use the same cipher settings as every other open of the library.
     library.exec("PRAGMA cipher_default_page_size = 16384;");
@@ -50,10 +52,12 @@ void exportInto(const QString &libraryPath, const QString &tempPath) {
 
 void checkCopy(const QString &tempPath) {
     db::Connection copy = openLibrary(tempPath);
-    db::Statement check = copy.prepare("PRAGMA integrity_check");
-    check.step();
-    if (check.text(0) != QLatin1String("ok"))
-        fail(QStringLiteral("压缩后的数据库不完整: %1").arg(check.text(0)));
+    {
+        db::Statement check = copy.prepare("PRAGMA integrity_check");
+        check.step();
+        if (check.text(0) != QLatin1String("ok"))
+            fail(QStringLiteral("压缩后的数据库不完整: %1").arg(check.text(0)));
+    }
     copy.exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE;");
 }
 
