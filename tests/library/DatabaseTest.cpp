@@ -62,9 +62,11 @@ TEST(DatabaseTest, TextIsBoundNotSpliced) {
 TEST(DatabaseTest, FailuresCarryTheEnginesMessage) {
     TempProgramFolder folder;
     db::Connection library = openLibrary(folder.libraryPath());
-    EXPECT_THAT(errorOf([&] { library.prepare("SELECT * FROM Missing"); }), HasSubstr("no such table: Missing"));
-    EXPECT_THAT(errorOf([&] { library.exec("INSERT INTO PData(ID) VALUES(1); INSERT INTO PData(ID) VALUES(1);"); }),
-                HasSubstr("UNIQUE constraint failed"));
+    EXPECT_THAT(errorOf([&] { library.prepare("SELECT * FROM Missing"); }),
+                HasSubstr("no such table: Missing"));
+    EXPECT_THAT(
+        errorOf([&] { library.exec("INSERT INTO PData(ID) VALUES(1); INSERT INTO PData(ID) VALUES(1);"); }),
+        HasSubstr("UNIQUE constraint failed"));
 }
 
 TEST(DatabaseTest, TransactionRollsBackUnlessCommitted) {
@@ -96,6 +98,10 @@ struct RefusedLibrary {
     QByteArray key;
 };
 
+void PrintTo(const RefusedLibrary &library, std::ostream *out) {
+    *out << library.name;
+}
+
 class RefusedLibraryTest : public ::testing::TestWithParam<RefusedLibrary> {};
 
 TEST_P(RefusedLibraryTest, IsRefusedAndLeftUntouched) {
@@ -105,7 +111,8 @@ TEST_P(RefusedLibraryTest, IsRefusedAndLeftUntouched) {
         folder.writeFile(folder.libraryPath(), library.bytes);
     else if (!library.key.isNull()) {
         // An encrypted library made with another key.
-        db::Connection other = db::Connection::open(folder.libraryPath(), "another key", db::OpenMode::CreateIfMissing);
+        db::Connection other =
+            db::Connection::open(folder.libraryPath(), "another key", db::OpenMode::CreateIfMissing);
         other.exec("CREATE TABLE PData(ID INTEGER PRIMARY KEY)");
     }
     const bool existed = QFileInfo::exists(folder.libraryPath());
@@ -117,11 +124,11 @@ TEST_P(RefusedLibraryTest, IsRefusedAndLeftUntouched) {
     EXPECT_EQ(folder.readFile(folder.libraryPath()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, RefusedLibraryTest,
-    ::testing::Values(RefusedLibrary{"Missing", {}, {}}, RefusedLibrary{"TextFile", "this is not a database\n", {}},
-                      RefusedLibrary{"WrongKey", {}, "k"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Libraries, RefusedLibraryTest,
+                         ::testing::Values(RefusedLibrary{"Missing", {}, {}},
+                                           RefusedLibrary{"TextFile", "this is not a database\n", {}},
+                                           RefusedLibrary{"WrongKey", {}, "k"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DatabaseTest, EncryptedFileIsRefusedWithoutTheKey) {
     TempProgramFolder folder;

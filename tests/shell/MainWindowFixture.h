@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ProcessEnd.h"
+#include "ScriptedDialogs.h"
+#include "TForm1.h"
+#include "TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A main window over a fresh program folder, with scripted dialogs and the process ending recorded.
+class MainWindowFixture : public ::testing::Test {
+protected:
+    MainWindowFixture() {
+        setProcessEnding([this](int code) { endedWith = code; });
+    }
+    ~MainWindowFixture() override {
+        form.reset();
+        setProcessEnding({});
+    }
+
+    TForm1 &openWindow() {
+        form = std::make_unique<TForm1>();
+        return *form;
+    }
+
+    TempProgramFolder folder;
+    ScriptedDialogsScope dialogs;
+    std::unique_ptr<TForm1> form;
+    int endedWith = -1;
+};
