@@ -5,7 +5,6 @@
 bool TForm1::CheckProgramPassword() {
     return true;
 }
-void TForm1::LoadTrees() {}
 
 void TForm1::AddPicMenuClick() {}
 void TForm1::InFolderMenuClick() {}
@@ -21,12 +20,6 @@ void TForm1::Image1DblClick() {}
 
 void TForm1::PrintMenuClick() {}
 void TForm1::AddBookMarkMenuClick() {}
-void TForm1::VFmenuClick() {}
-void TForm1::BitBtn6Click() {}
-void TForm1::SearchMenuClick() {}
-void TForm1::ZoomOutMenuClick() {}
-void TForm1::ZoomInMenuClick() {}
-void TForm1::OldSizeMenuClick() {}
 void TForm1::Image1Click() {}
 void TForm1::Button1Click() {}
 

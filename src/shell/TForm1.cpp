@@ -7,30 +7,36 @@
 #include "ClockText.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "EventHook.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "LibraryFiles.h"
 #include "ProcessEnd.h"
 #include "ProgramFolder.h"
+#include "TImage.h"
 #include "TStatusBar.h"
 #include "WindowsPath.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 namespace {
 constexpr int noteHeight = 180;
@@ -70,7 +76,14 @@ TForm1::TForm1(QWidget *parent)
     Timer3 = makeTimer("Timer3", 1000, true);
     Timer4 = makeTimer("Timer4", 500, false);
 
+    createTreePopupMenu();
+    createImagePopupMenu();
     connectHandlers();
+    connectTreeHandlers();
+    connectViewerHandlers();
+    // Wheel turns anywhere in the window also scroll the picture area.
+    installEventHook(QCoreApplication::instance(), this,
+                     [this](QObject *watched, QEvent *event) { return wheelHook(watched, event); });
     runGuarded([this] { FormCreate(); });
 }
 
@@ -260,6 +273,45 @@ void TForm1::LayoutStatusBar() {
     }
     // The bar spans the window; before the first show its own width is not laid out yet.
     StatusBar1->setPanelWidth(0, width() - used);
+}
+
+bool TForm1::wheelHook(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::Wheel)
+        return false;
+    // The application filter sees a wheel event once for every widget it is offered to on its way
+    // up; act on it once. The event goes on to its widget either way.
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget && widget->window() == this && (wheel != lastWheel_ || wheel->timestamp() != lastWheelTime_)) {
+        lastWheel_ = wheel;
+        lastWheelTime_ = wheel->timestamp();
+        runGuarded([&] { FormMouseWheel(wheel->angleDelta().y()); });
+    }
+    return false;
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == TreeView1)
+            runGuarded([&] { TreeView1KeyDown(static_cast<QKeyEvent *>(event)->key()); });
+        return false;
+    case QEvent::MouseButtonPress: {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (watched == TreeView1->viewport() && press->button() == Qt::RightButton) {
+            runGuarded([&] { TreeView1MouseDown(press->button(), press->position().toPoint()); });
+            return true;
+        }
+        if (watched == PageControl2 || watched == PageControl2->tabBar()) {
+            // Runs after the tab bar has handled the press, which may change the page first.
+            QMetaObject::invokeMethod(this, guardedSlot(this, &TForm1::PageControl1MouseDown),
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 bool TForm1::event(QEvent *event) {

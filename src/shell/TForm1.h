@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SkinEngine.h"
+#include "Zoom.h"
 
 #include <QMainWindow>
 
@@ -24,6 +25,8 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
+class TImage;
 class TStatusBar;
 struct NodeRecord;
 namespace db {
@@ -61,6 +64,10 @@ public:
     void CompressDataMenuClick();
     bool CompactLibrary();
     void LoadTrees();
+    void TreeView1Change(QTreeWidgetItem *entry);
+    void TreeView1KeyDown(int key);
+    void TreeView1MouseDown(Qt::MouseButton button, const QPoint &position);
+    void TreePopupMenuPopup();
 
     void AddPicMenuClick();
     void InFolderMenuClick();
@@ -81,6 +88,20 @@ public:
     const QString &libraryPath() const { return libraryPath_; }
 
     // ---- Score viewing (src/viewer) -------------------------------------------------------------
+    void ShowNode(int id);
+    void FormMouseWheel(int wheelDelta);
+    void ImagePopupMenuPopup();
+    void PageControl1Change();
+    void PageControl1MouseDown();
+    void TreeView2Change(QTreeWidgetItem *entry);
+    void TreeView3Change(QTreeWidgetItem *entry);
+    int leftPanelWidth() const;
+    void setLeftPanelWidth(int width);
+    // Set by a page change with the tabs until the mouse press that caused it has been handled.
+    bool PageChanged = false;
+    // Whether the picture menu pops up on a right click.
+    bool imageMenuSwitch = false;
+    ZoomLimits zoomLimits;
     void PrintMenuClick();
     void AddBookMarkMenuClick();
     void VFmenuClick();
@@ -136,6 +157,10 @@ public:
     QActionGroup *ViewGroup;
 
     QMenu *TreePopupMenu, *ImagePopupMenu, *BMarkPopupMenj, *SearchPopupMenu, *PopupMenu1, *PopupMenu2;
+    QAction *NewMLPopupMenu, *NewSpMenu, *AddPicPMenu, *SaveASPMenu, *DelPopupMenu, *NotePopupMenu, *ReNPMenu,
+        *BMPMenu, *ImportPMenu, *MLPassPMenu, *N59;
+    QMenu *N21;
+    QAction *N20, *N26, *N30, *N31, *N32, *N36, *N28, *N23, *N24, *N25, *N34, *N35;
 
     QStackedWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet4, *TabSheet5, *TabSheet6;
@@ -167,7 +192,8 @@ public:
     QPlainTextEdit *Memo1;
 
     QScrollArea *ScrollBox1;
-    QLabel *Image1, *Image2;
+    TImage *Image1;
+    QLabel *Image2;
     QLineEdit *Edit5, *Edit4;
 
     TStatusBar *StatusBar1;
@@ -177,6 +203,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -186,10 +213,20 @@ private:
     void createScorePage();
     void createOtherPages();
     void connectHandlers();
+    bool wheelHook(QObject *watched, QEvent *event);
+    void createTreePopupMenu();
+    void createImagePopupMenu();
+    void connectViewerHandlers();
+    void connectTreeHandlers();
+    void clearShownNode();
+    // Going to a page by button or menu, without a page-change event.
+    void goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list);
     void openLibraryConnection();
     void applySkinFromConfig();
 
     QString libraryPath_;
     std::unique_ptr<db::Connection> ADOConnection1;
     bool destroyed_ = false;
+    const QEvent *lastWheel_ = nullptr;
+    quint64 lastWheelTime_ = 0;
 };

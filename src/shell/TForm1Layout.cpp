@@ -2,6 +2,7 @@
 // status bar. Handlers are bound in TForm1.cpp.
 #include "TForm1.h"
 
+#include "TImage.h"
 #include "TStatusBar.h"
 
 #include <QActionGroup>
@@ -391,8 +392,7 @@ void TForm1::createScorePage() {
     ScrollBox1->setBackgroundRole(QPalette::Window);
     ScrollBox1->setAlignment(Qt::AlignCenter);
     setHint(ScrollBox1, QStringLiteral("Fretmoor 吉他社区 https://www.fretmoor.example/"));
-    Image1 = named(new QLabel, "Image1");
-    Image1->setAlignment(Qt::AlignCenter);
+    Image1 = named(new TImage, "Image1");
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     Image1->setAccessibleName(QStringLiteral("曲谱"));
     ScrollBox1->setWidget(Image1);
