@@ -29,7 +29,8 @@ QString lowerCaseExtension(const QString &filePath) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath) {
+void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath,
+                      const QString &note) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
@@ -49,7 +50,7 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
         .bind(3, record.FName)
         .bind(4, lowerCaseExtension(filePath))
         .bindBlob(5, bytes)
-        .bind(6, filePath)
+        .bind(6, note.isNull() ? filePath : note)
         .run();
 }
 

@@ -13,8 +13,10 @@ int maxNodeId(db::Connection &library);
 void insertFolderRow(db::Connection &library, int pid, const NodeRecord &record);
 
 // A picture row with the record's ID holding the file's bytes exactly as read, its lower-case
-// extension and filePath, as given, as its note. Throws when the file cannot be read.
-void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath);
+// extension and, as its note, filePath as given or the note passed. One statement: the row is
+// written whole or not at all. Throws when the file cannot be read.
+void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath,
+                      const QString &note = {});
 
 void deleteNodeRow(db::Connection &library, int id);
 

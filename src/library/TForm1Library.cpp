@@ -7,13 +7,9 @@
 #include "Dialogs.h"
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
-#include "TAviForm.h"
+#include "LongOperation.h"
 #include "TStatusBar.h"
 #include "WaitCursor.h"
-
-#include <QCoreApplication>
-#include <QLabel>
-#include <QPushButton>
 
 void TForm1::openLibraryConnection() {
     ADOConnection1 = std::make_unique<db::Connection>(openLibrary(libraryPath_));
@@ -33,8 +29,9 @@ void TForm1::InsertFolderRow(int pid, const NodeRecord &record) {
     libraryrows::insertFolderRow(openedLibrary(), pid, record);
 }
 
-void TForm1::InsertPictureRow(int pid, const NodeRecord &record, const QString &filePath) {
-    libraryrows::insertPictureRow(openedLibrary(), pid, record, filePath);
+void TForm1::InsertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
+                              const QString &note) {
+    libraryrows::insertPictureRow(openedLibrary(), pid, record, filePath, note);
 }
 
 void TForm1::DeleteNodeRow(int id) {
@@ -53,22 +50,14 @@ void TForm1::RefreshNodeCounts() {
 
 void TForm1::CompressDataMenuClick() {
     ADOConnection1.reset();
-
-    TAviForm progress(this);
-    progress.setWindowTitle(QStringLiteral("正在压缩数据库,请等待..."));
-    progress.Label1->clear();
-    progress.Label1->hide();
-    progress.Button1->setEnabled(false);
-    progress.Animate1->setKind(BusyAnimation::Kind::DeleteFile);
-    progress.Animate1->setActive(true);
-    progress.show();
-    QCoreApplication::processEvents();
-
-    if (CompactLibrary())
-        showInformation(QStringLiteral("数据库压缩修复成功!!"));
-
-    progress.Animate1->setActive(false);
-    progress.hide();
+    {
+        LongOperation operation(this,
+                                {QStringLiteral("正在压缩数据库,请等待..."), BusyAnimation::Kind::DeleteFile,
+                                 /*showsFileName=*/false, /*cancellable=*/false},
+                                commandSurfaces());
+        if (CompactLibrary())
+            showInformation(QStringLiteral("数据库压缩修复成功!!"));
+    }
     // Compaction keeps every ID, so the trees stay as they are.
     openLibraryConnection();
 }

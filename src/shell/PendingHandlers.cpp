@@ -6,8 +6,6 @@ bool TForm1::CheckProgramPassword() {
     return true;
 }
 
-void TForm1::AddPicMenuClick() {}
-void TForm1::InFolderMenuClick() {}
 void TForm1::SaveAsMenuClick() {}
 void TForm1::PassMenuClick() {}
 void TForm1::PFolderMenuClick() {}

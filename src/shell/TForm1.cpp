@@ -20,10 +20,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -194,7 +197,7 @@ void TForm1::FormCreate() {
     setAcceptDrops(true);
     Splitter2->setSizes({Splitter2->height(), 0});
     applySkinFromConfig();
-    TreeView1->expandAll();
+    ExpandWholeTree();
     Timer2->start();
 }
 
@@ -273,6 +276,20 @@ void TForm1::LayoutStatusBar() {
     }
     // The bar spans the window; before the first show its own width is not laid out yet.
     StatusBar1->setPanelWidth(0, width() - used);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event) {
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    runGuarded([&] { DropFiles(paths); });
 }
 
 bool TForm1::wheelHook(QObject *watched, QEvent *event) {

@@ -5,9 +5,14 @@
 
 #include <QMainWindow>
 
+#include <QSet>
+
 #include <memory>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class LongOperation;
 class QActionGroup;
 class QLabel;
 class QLineEdit;
@@ -57,7 +62,8 @@ public:
     bool CheckProgramPassword();
     int MaxNodeID();
     void InsertFolderRow(int pid, const NodeRecord &record);
-    void InsertPictureRow(int pid, const NodeRecord &record, const QString &filePath);
+    void InsertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
+                          const QString &note = {});
     void DeleteNodeRow(int id);
     int CountNodes(int kind);
     void RefreshNodeCounts();
@@ -71,6 +77,10 @@ public:
 
     void AddPicMenuClick();
     void InFolderMenuClick();
+    // Files dropped on the window from the file manager.
+    void DropFiles(const QStringList &paths);
+    // Expands every folder that may open.
+    void ExpandWholeTree();
     void SaveAsMenuClick();
     void PassMenuClick();
     void PFolderMenuClick();
@@ -205,6 +215,8 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -219,6 +231,15 @@ private:
     void connectViewerHandlers();
     void connectTreeHandlers();
     void clearShownNode();
+    void ImportDirectory(QTreeWidgetItem *parentEntry, const QString &directory, LongOperation &operation,
+                         QSet<QString> &visited);
+    void showCataloguePage();
+    // New entries with their rows: the row is written first, so no entry stands for a row that failed.
+    QTreeWidgetItem *addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name);
+    QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath,
+                                     const QString &note);
+    // The parts of the window whose commands must wait while a long operation runs.
+    QList<QWidget *> commandSurfaces() const;
     // Going to a page by button or menu, without a page-change event.
     void goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list);
     void openLibraryConnection();
