@@ -76,6 +76,10 @@ std::int64_t Connection::lastInsertRowId() const {
     return sqlite3_last_insert_rowid(db_.get());
 }
 
+int Connection::changes() const {
+    return sqlite3_changes(db_.get());
+}
+
 void Statement::Finalizer::operator()(sqlite3_stmt *statement) const {
     sqlite3_finalize(statement);
 }

@@ -45,6 +45,8 @@ public:
     Statement prepare(const char *sql);
 
     std::int64_t lastInsertRowId() const;
+    // Rows changed by the last statement.
+    int changes() const;
     sqlite3 *handle() const { return db_.get(); }
     const QString &path() const { return path_; }
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace libraryrows {
 
 int maxNodeId(db::Connection &library) {
@@ -29,16 +31,21 @@ QString lowerCaseExtension(const QString &filePath) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath,
-                      const QString &note) {
+QByteArray readWholeFile(const QString &filePath) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("无法打开文件 \"%1\": %2").arg(filePath, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(
             QStringLiteral("无法读取文件 \"%1\": %2").arg(filePath, file.errorString()).toStdString());
+    return bytes;
+}
+
+void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath,
+                      const QString &note) {
+    const QByteArray bytes = readWholeFile(filePath);
 
     // The ID is written explicitly: the tree expects the row to carry the record's ID, which an
     // auto-increment counter would not give after the last rows were deleted.
@@ -56,6 +63,71 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
 
 void deleteNodeRow(db::Connection &library, int id) {
     library.prepare("DELETE FROM PData WHERE ID = ?1").bind(1, id).run();
+}
+
+void deleteRowsWithDescendants(db::Connection &library, const std::vector<int> &ids) {
+    db::Transaction transaction(library);
+    // Rows below one that the caller did not know of go with it, so no row is left without its
+    // parent.
+    db::Statement removeBelow =
+        library.prepare("WITH RECURSIVE below(ID) AS (SELECT ID FROM PData WHERE PID = ?1 "
+                        "UNION SELECT PData.ID FROM PData JOIN below ON PData.PID = below.ID) "
+                        "DELETE FROM PData WHERE ID IN below");
+    db::Statement remove = library.prepare("DELETE FROM PData WHERE ID = ?1");
+    for (int id : ids) {
+        removeBelow.bind(1, id).run();
+        removeBelow.reset();
+        remove.bind(1, id).run();
+        remove.reset();
+    }
+    transaction.commit();
+}
+
+namespace {
+void updateOne(db::Connection &library, const char *sql, int id,
+               const std::function<void(db::Statement &)> &bindValue) {
+    db::Statement update = library.prepare(sql);
+    bindValue(update);
+    update.bind(2, id).run();
+    if (library.changes() == 0)
+        throw std::runtime_error(QStringLiteral("找不到节点 %1 的记录").arg(id).toStdString());
+}
+} // namespace
+
+void setBookmarkFlag(db::Connection &library, int id, bool flag) {
+    updateOne(library, "UPDATE PData SET BMark = ?1 WHERE ID = ?2", id,
+              [&](db::Statement &s) { s.bind(1, flag ? 1 : 0); });
+}
+
+void storeName(db::Connection &library, int id, const QString &name) {
+    updateOne(library, "UPDATE PData SET FName = ?1 WHERE ID = ?2", id,
+              [&](db::Statement &s) { s.bind(1, name); });
+}
+
+void storeNote(db::Connection &library, int id, const QString &note) {
+    updateOne(library, "UPDATE PData SET Note = ?1 WHERE ID = ?2", id,
+              [&](db::Statement &s) { s.bind(1, note); });
+}
+
+void storeParent(db::Connection &library, int id, int parentId) {
+    updateOne(library, "UPDATE PData SET PID = ?1 WHERE ID = ?2", id,
+              [&](db::Statement &s) { s.bind(1, parentId); });
+}
+
+void replacePicture(db::Connection &library, int id, const QString &filePath) {
+    const QByteArray bytes = readWholeFile(filePath);
+    db::Statement update = library.prepare("UPDATE PData SET Pic = ?1, Ext = ?3 WHERE ID = ?2");
+    update.bindBlob(1, bytes).bind(3, lowerCaseExtension(filePath)).bind(2, id).run();
+    if (library.changes() == 0)
+        throw std::runtime_error(QStringLiteral("找不到节点 %1 的记录").arg(id).toStdString());
+}
+
+StoredPicture readStoredPicture(db::Connection &library, int id) {
+    db::Statement read = library.prepare("SELECT Ext, Pic FROM PData WHERE ID = ?1");
+    read.bind(1, id);
+    if (!read.step())
+        throw std::runtime_error(QStringLiteral("找不到节点 %1 的记录").arg(id).toStdString());
+    return {read.text(0), read.blob(1)};
 }
 
 int countNodes(db::Connection &library, CountKind kind) {

@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "NodeRecord.h"
 
+#include <vector>
+
 // The row operations of table PData.
 namespace libraryrows {
 
@@ -19,6 +21,27 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
                       const QString &note = {});
 
 void deleteNodeRow(db::Connection &library, int id);
+
+// Deletes the rows with these IDs and every row below them in the table, in one transaction:
+// either all of them go or none.
+void deleteRowsWithDescendants(db::Connection &library, const std::vector<int> &ids);
+
+// Single-column updates of one row. Each throws when no row has that ID.
+void setBookmarkFlag(db::Connection &library, int id, bool flag);
+void storeName(db::Connection &library, int id, const QString &name);
+void storeNote(db::Connection &library, int id, const QString &note);
+void storeParent(db::Connection &library, int id, int parentId);
+// The picture's bytes and lower-case extension from a file; name and note stay.
+void replacePicture(db::Connection &library, int id, const QString &filePath);
+
+struct StoredPicture {
+    QString Ext;
+    QByteArray Pic;
+};
+StoredPicture readStoredPicture(db::Connection &library, int id);
+
+// The whole content of a file; throws with the reason when it cannot be read.
+QByteArray readWholeFile(const QString &filePath);
 
 enum class CountKind { Pictures = 0, Folders = 1 };
 // Folders include locked ones.

@@ -52,6 +52,11 @@ void TForm1::createTreePopupMenu() {
 
 void TForm1::connectTreeHandlers() {
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Pressing on an entry selects it and moving the mouse drags it; the drop is handled by us.
+    TreeView1->setDragEnabled(true);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    TreeView1->setDefaultDropAction(Qt::CopyAction);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { runGuarded([&] { TreeView1Change(current); }); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {

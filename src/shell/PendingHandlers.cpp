@@ -6,20 +6,11 @@ bool TForm1::CheckProgramPassword() {
     return true;
 }
 
-void TForm1::SaveAsMenuClick() {}
 void TForm1::PassMenuClick() {}
-void TForm1::PFolderMenuClick() {}
-void TForm1::SFolderMenuClick() {}
-void TForm1::DelMenuClick() {}
 void TForm1::SetPassMenuClick() {}
-void TForm1::RenameMenuClick() {}
-void TForm1::NoteMenuClick() {}
-void TForm1::Image1DblClick() {}
 
 void TForm1::PrintMenuClick() {}
-void TForm1::AddBookMarkMenuClick() {}
 void TForm1::Image1Click() {}
-void TForm1::Button1Click() {}
 
 void TForm1::Edit3Click() {}
 void TForm1::SpeedButton11Click() {}

@@ -81,9 +81,11 @@ TForm1::TForm1(QWidget *parent)
 
     createTreePopupMenu();
     createImagePopupMenu();
+    createListPopupMenus();
     connectHandlers();
     connectTreeHandlers();
     connectViewerHandlers();
+    connectListHandlers();
     // Wheel turns anywhere in the window also scroll the picture area.
     installEventHook(QCoreApplication::instance(), this,
                      [this](QObject *watched, QEvent *event) { return wheelHook(watched, event); });
@@ -312,12 +314,42 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyPress:
         if (watched == TreeView1)
             runGuarded([&] { TreeView1KeyDown(static_cast<QKeyEvent *>(event)->key()); });
+        else if (watched == TreeView2)
+            runGuarded([&] { TreeView2KeyDown(static_cast<QKeyEvent *>(event)->key()); });
         return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        // Moving entries in the catalogue is ours: the view must neither move nor remove them.
+        if (watched != TreeView1->viewport())
+            return false;
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (drag->source() != TreeView1) {
+            drag->ignore();
+            return true;
+        }
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        const QPoint position = drag->position().toPoint();
+        if (event->type() == QEvent::Drop)
+            runGuarded([&] { TreeView1DragDrop(position); });
+        else
+            runGuarded([&] { TreeView1DragOver(position); });
+        return true;
+    }
     case QEvent::MouseButtonPress: {
         auto *press = static_cast<QMouseEvent *>(event);
         if (watched == TreeView1->viewport() && press->button() == Qt::RightButton) {
             runGuarded([&] { TreeView1MouseDown(press->button(), press->position().toPoint()); });
             return true;
+        }
+        if (watched == TreeView2->viewport()) {
+            runGuarded([&] { TreeView2MouseDown(press->button(), press->position().toPoint()); });
+            return false;
+        }
+        if (watched == TreeView3->viewport()) {
+            runGuarded([&] { TreeView3MouseDown(press->button(), press->position().toPoint()); });
+            return false;
         }
         if (watched == PageControl2 || watched == PageControl2->tabBar()) {
             // Runs after the tab bar has handled the press, which may change the page first.

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDragEnterEvent;
@@ -90,6 +91,14 @@ public:
     void RenameMenuClick();
     void NoteMenuClick();
     void Image1DblClick();
+    void ChangePicture(int id);
+    void ReplacePicture(int id, const QString &filePath);
+    void SaveStoredPicture(int id);
+    void StoreParent(int id, int parentId);
+    // The IDs of every entry below entry, children before their parents, in tree order.
+    void DeleteSubtreeRows(QTreeWidgetItem *entry, std::vector<int> &ids);
+    void TreeView1DragOver(const QPoint &position);
+    void TreeView1DragDrop(const QPoint &position);
 
     // The open library, or nullptr when it could not be opened at start.
     db::Connection *library() const { return ADOConnection1.get(); }
@@ -105,6 +114,19 @@ public:
     void PageControl1MouseDown();
     void TreeView2Change(QTreeWidgetItem *entry);
     void TreeView3Change(QTreeWidgetItem *entry);
+    void SetBookmarkFlag(int id, bool flag);
+    void SearchToBMpmenuClick();
+    void DelPMenuClick();
+    void AllDelPMenuClick();
+    void TreeView2DblClick();
+    void ToTreeTabPMenuClick();
+    void TreeView3DblClick();
+    void SearchToTreeTabPMenuClick();
+    void TreeView2MouseDown(Qt::MouseButton button, const QPoint &position);
+    void TreeView3MouseDown(Qt::MouseButton button, const QPoint &position);
+    void TreeView2KeyDown(int key);
+    // The bytes of the picture on screen, as stored; empty when none is shown.
+    QByteArray shownPictureBytes;
     int leftPanelWidth() const;
     void setLeftPanelWidth(int width);
     // Set by a page change with the tabs until the mouse press that caused it has been handled.
@@ -170,6 +192,7 @@ public:
     QAction *NewMLPopupMenu, *NewSpMenu, *AddPicPMenu, *SaveASPMenu, *DelPopupMenu, *NotePopupMenu, *ReNPMenu,
         *BMPMenu, *ImportPMenu, *MLPassPMenu, *N59;
     QMenu *N21;
+    QAction *DelPMenu, *AllDelPMenu, *ToTreeTabPMenu, *SearchToTreeTabPMenu, *SearchToBMpmenu;
     QAction *N20, *N26, *N30, *N31, *N32, *N36, *N28, *N23, *N24, *N25, *N34, *N35;
 
     QStackedWidget *PageControl1;
@@ -231,6 +254,13 @@ private:
     void connectViewerHandlers();
     void connectTreeHandlers();
     void clearShownNode();
+    void createListPopupMenus();
+    void connectListHandlers();
+    // Finds the list's selected node in the catalogue, opens its folders and selects it.
+    void findInCatalogue(QTreeWidget *list);
+    // Entries of the bookmark and search lists whose rows are gone.
+    void removeListEntries(const QSet<int> &ids);
+    void showPicture(QImage picture, QByteArray storedBytes);
     void ImportDirectory(QTreeWidgetItem *parentEntry, const QString &directory, LongOperation &operation,
                          QSet<QString> &visited);
     void showCataloguePage();

@@ -84,17 +84,22 @@ void TForm1::ShowNode(int id) {
     Memo1->setPlainText(row->Note);
     if (row->Folder != 0) {
         Image1->clearPicture();
+        shownPictureBytes.clear();
         return;
     }
     const char *format = pictureFormatFor(row->Ext);
     if (!format)
         return;
-    QImage picture = decodeStoredPicture(row->Pic, format);
+    showPicture(decodeStoredPicture(row->Pic, format), row->Pic);
+}
+
+void TForm1::showPicture(QImage picture, QByteArray storedBytes) {
     Image1->setStretch(false);
     Image1->resize(picture.size());
     Image1->setPicture(std::move(picture));
     Image1->raise();
     Image1->setVisible(true);
+    shownPictureBytes = std::move(storedBytes);
     zoomLimits.reset();
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
@@ -102,6 +107,7 @@ void TForm1::ShowNode(int id) {
 
 void TForm1::clearShownNode() {
     Image1->clearPicture();
+    shownPictureBytes.clear();
     Memo1->clear();
 }
 
