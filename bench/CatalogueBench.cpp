@@ -2,6 +2,7 @@
 // 1 KB and with 100 KB pictures, and ShowNode of a 4000 x 3000 JPEG against a plain Qt decode.
 // Run: build/bench/catalogue_bench (the 100 KB library takes about 2 GB of temporary disk).
 #include "LibraryFiles.h"
+#include "ScriptedDialogs.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -152,6 +154,69 @@ void BM_ShowNode(benchmark::State &state) {
         window->ShowNode(library.largestPictureId);
 }
 BENCHMARK(BM_ShowNode)->Unit(benchmark::kMillisecond);
+
+void BM_Search(benchmark::State &state) {
+    Library library(1024);
+    auto window = openWindowOn(library);
+    window->Edit1->setText(QStringLiteral("score 1"));
+    for (auto _ : state)
+        window->Button1Click();
+    state.counters["results"] = window->TreeView3->topLevelItemCount();
+}
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+
+// A folder holding 5,000 nodes (50 sub-folders of 99 pictures of 20 KB), deleted with its question
+// answered Yes.
+void BM_DeleteFolder(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        createLibraryFile(dir.filePath(QLatin1String(libraryFileName)));
+        createCatalogueFile(dir.filePath(QLatin1String(catalogueFileName)));
+        {
+            db::Connection library = openLibrary(dir.filePath(QLatin1String(libraryFileName)));
+            db::Transaction fill(library);
+            db::Statement insert = library.prepare(
+                "INSERT INTO PData(ID, PID, FName, Ext, Pic, Folder) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+            const QByteArray bytes(20 * 1024, 'p');
+            int id = 1;
+            insert.bind(1, id)
+                .bind(2, 0)
+                .bind(3, QStringLiteral("Doomed"))
+                .bind(4, QString())
+                .bindNull(5)
+                .bind(6, 1)
+                .run();
+            insert.reset();
+            for (int sub = 0; sub < 50; ++sub) {
+                const int folderId = ++id;
+                insert.bind(1, folderId)
+                    .bind(2, 1)
+                    .bind(3, QStringLiteral("Sub %1").arg(sub))
+                    .bind(4, QString());
+                insert.bindNull(5).bind(6, 1).run();
+                insert.reset();
+                for (int p = 0; p < 99; ++p) {
+                    insert.bind(1, ++id).bind(2, folderId).bind(3, QStringLiteral("p%1").arg(p));
+                    insert.bind(4, QStringLiteral(".jpg")).bindBlob(5, bytes).bind(6, 0).run();
+                    insert.reset();
+                }
+            }
+            fill.commit();
+        }
+        qputenv("TABVORA_HOME", QFile::encodeName(dir.path()));
+        auto window = std::make_unique<TForm1>();
+        window->TreeView1->setCurrentItem(window->TreeView1->topLevelItem(0));
+        ScriptedDialogsScope dialogs;
+        dialogs->answers.push_back(Dialogs::Answer::Yes);
+        state.ResumeTiming();
+        window->DelMenuClick();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

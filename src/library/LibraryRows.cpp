@@ -65,21 +65,21 @@ void deleteNodeRow(db::Connection &library, int id) {
     library.prepare("DELETE FROM PData WHERE ID = ?1").bind(1, id).run();
 }
 
-void deleteRowsWithDescendants(db::Connection &library, const std::vector<int> &ids) {
+void deleteSubtree(db::Connection &library, int topId, const std::vector<int> &idsBelow) {
     db::Transaction transaction(library);
-    // Rows below one that the caller did not know of go with it, so no row is left without its
-    // parent.
-    db::Statement removeBelow =
-        library.prepare("WITH RECURSIVE below(ID) AS (SELECT ID FROM PData WHERE PID = ?1 "
-                        "UNION SELECT PData.ID FROM PData JOIN below ON PData.PID = below.ID) "
-                        "DELETE FROM PData WHERE ID IN below");
     db::Statement remove = library.prepare("DELETE FROM PData WHERE ID = ?1");
-    for (int id : ids) {
-        removeBelow.bind(1, id).run();
-        removeBelow.reset();
+    for (int id : idsBelow) {
         remove.bind(1, id).run();
         remove.reset();
     }
+    // Rows below the node that the caller did not know of would be left without a parent.
+    library
+        .prepare("WITH RECURSIVE below(ID) AS (SELECT ID FROM PData WHERE PID = ?1 "
+                 "UNION SELECT PData.ID FROM PData JOIN below ON PData.PID = below.ID) "
+                 "DELETE FROM PData WHERE ID IN below")
+        .bind(1, topId)
+        .run();
+    remove.bind(1, topId).run();
     transaction.commit();
 }
 

@@ -22,9 +22,9 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
 
 void deleteNodeRow(db::Connection &library, int id);
 
-// Deletes the rows with these IDs and every row below them in the table, in one transaction:
-// either all of them go or none.
-void deleteRowsWithDescendants(db::Connection &library, const std::vector<int> &ids);
+// Deletes a node's subtree in one transaction, so either all of it goes or none: the rows below it
+// that the caller knows of (bottom-up), any other row below it in the table, then the node itself.
+void deleteSubtree(db::Connection &library, int topId, const std::vector<int> &idsBelow);
 
 // Single-column updates of one row. Each throws when no row has that ID.
 void setBookmarkFlag(db::Connection &library, int id, bool flag);

@@ -100,8 +100,8 @@ void TForm1::DelMenuClick() {
     // The whole subtree goes in one transaction, so the table never keeps part of it.
     std::vector<int> ids;
     DeleteSubtreeRows(selected, ids);
+    libraryrows::deleteSubtree(openedLibrary(), selected->nodeId(), ids);
     ids.push_back(selected->nodeId());
-    libraryrows::deleteRowsWithDescendants(openedLibrary(), ids);
     delete selected;
     removeListEntries(QSet<int>(ids.begin(), ids.end()));
     RefreshNodeCounts();

@@ -66,8 +66,6 @@ void TForm1::connectListHandlers() {
     connect(TreeView2, &QTreeWidget::itemDoubleClicked, this, guardedSlot(this, &TForm1::TreeView2DblClick));
     connect(TreeView3, &QTreeWidget::itemDoubleClicked, this, guardedSlot(this, &TForm1::TreeView3DblClick));
     connect(Edit1, &QLineEdit::returnPressed, this, guardedSlot(this, &TForm1::Button1Click));
-    connect(PageControl2, &QTabWidget::currentChanged, Button1,
-            [this] { Button1->setDefault(PageControl2->currentWidget() == SearchTab); });
 }
 
 void TForm1::SetBookmarkFlag(int id, bool flag) {

@@ -172,6 +172,7 @@ void TForm1::PageControl1Change() {
         setLeftPanelWidth(openLeftPanel);
 
     const int page = PageControl2->currentIndex();
+    Button1->setDefault(PageControl2->currentWidget() == SearchTab);
     QTreeWidget *lists[] = {TreeView1, TreeView2, TreeView3};
     QAction *entries[] = {VFmenu, BMarkMenu, SearchMenu};
     if (page >= 0 && page <= 2) {
@@ -203,6 +204,7 @@ void TForm1::goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list) {
         PageControl2->setCurrentWidget(page);
     }
     menuEntry->setChecked(true);
+    Button1->setDefault(page == SearchTab);
     if (page == SearchTab)
         Edit1->setFocus();
     if (leftPanelWidth() <= collapsedLeftPanel)
