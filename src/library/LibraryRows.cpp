@@ -67,18 +67,19 @@ void deleteNodeRow(db::Connection &library, int id) {
 
 void deleteSubtree(db::Connection &library, int topId, const std::vector<int> &idsBelow) {
     db::Transaction transaction(library);
-    db::Statement remove = library.prepare("DELETE FROM PData WHERE ID = ?1");
-    for (int id : idsBelow) {
-        remove.bind(1, id).run();
-        remove.reset();
-    }
-    // Rows below the node that the caller did not know of would be left without a parent.
+    // Every row below the node in the table, including any the caller did not know of, which
+    // would otherwise be left without a parent.
     library
         .prepare("WITH RECURSIVE below(ID) AS (SELECT ID FROM PData WHERE PID = ?1 "
                  "UNION SELECT PData.ID FROM PData JOIN below ON PData.PID = below.ID) "
                  "DELETE FROM PData WHERE ID IN below")
         .bind(1, topId)
         .run();
+    db::Statement remove = library.prepare("DELETE FROM PData WHERE ID = ?1");
+    for (int id : idsBelow) {
+        remove.bind(1, id).run();
+        remove.reset();
+    }
     remove.bind(1, topId).run();
     transaction.commit();
 }

@@ -108,7 +108,10 @@ TEST_F(EditingTest, SubFolderGoesUnderTheFolderOfTheSelection) {
 
 TEST_F(EditingTest, DeletingAFolderTakesItsWholeSubtree) {
     // A row below Bebop that the tree does not know of goes too.
-    library.connection().exec("INSERT INTO PData(ID, PID, FName, Folder) VALUES(900, 4, 'unseen child', 0)");
+    library.connection()
+        .prepare("INSERT INTO PData(ID, PID, FName, Folder) VALUES(900, ?1, 'unseen child', 0)")
+        .bind(1, bebop)
+        .run();
     form->Button1Click(); // no search text: nothing happens
     select(QStringLiteral("Jazz"));
     dialogs->answers.push_back(Dialogs::Answer::Yes);
