@@ -3,4 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/setup.sh"
-exec "$root/build/bin/tabvora" "$@"
+# Skins and metronome sounds are found relative to the working directory, as the program expects.
+cd "$root/build/bin"
+exec ./tabvora "$@"

@@ -10,7 +10,6 @@ void TForm1::PassMenuClick() {}
 void TForm1::SetPassMenuClick() {}
 
 void TForm1::PrintMenuClick() {}
-void TForm1::Image1Click() {}
 
 void TForm1::Edit3Click() {}
 void TForm1::SpeedButton11Click() {}

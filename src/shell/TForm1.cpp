@@ -7,7 +7,6 @@
 #include "ClockText.h"
 #include "Database.h"
 #include "Dialogs.h"
-#include "EventHook.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "LibraryFiles.h"
@@ -15,6 +14,7 @@
 #include "ProgramFolder.h"
 #include "TImage.h"
 #include "TStatusBar.h"
+#include "WindowWheel.h"
 #include "WindowsPath.h"
 
 #include <QAction>
@@ -87,8 +87,7 @@ TForm1::TForm1(QWidget *parent)
     connectViewerHandlers();
     connectListHandlers();
     // Wheel turns anywhere in the window also scroll the picture area.
-    installEventHook(QCoreApplication::instance(), this,
-                     [this](QObject *watched, QEvent *event) { return wheelHook(watched, event); });
+    onWindowWheel(this, [this](int delta) { runGuarded([&] { FormMouseWheel(delta); }); });
     runGuarded([this] { FormCreate(); });
 }
 
@@ -292,21 +291,6 @@ void TForm1::dropEvent(QDropEvent *event) {
             paths << url.toLocalFile();
     event->acceptProposedAction();
     runGuarded([&] { DropFiles(paths); });
-}
-
-bool TForm1::wheelHook(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::Wheel)
-        return false;
-    // The application filter sees a wheel event once for every widget it is offered to on its way
-    // up; act on it once. The event goes on to its widget either way.
-    auto *wheel = static_cast<QWheelEvent *>(event);
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (widget && widget->window() == this && (wheel != lastWheel_ || wheel->timestamp() != lastWheelTime_)) {
-        lastWheel_ = wheel;
-        lastWheelTime_ = wheel->timestamp();
-        runGuarded([&] { FormMouseWheel(wheel->angleDelta().y()); });
-    }
-    return false;
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {

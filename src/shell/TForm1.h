@@ -248,7 +248,6 @@ private:
     void createScorePage();
     void createOtherPages();
     void connectHandlers();
-    bool wheelHook(QObject *watched, QEvent *event);
     void createTreePopupMenu();
     void createImagePopupMenu();
     void connectViewerHandlers();
@@ -278,6 +277,4 @@ private:
     QString libraryPath_;
     std::unique_ptr<db::Connection> ADOConnection1;
     bool destroyed_ = false;
-    const QEvent *lastWheel_ = nullptr;
-    quint64 lastWheelTime_ = 0;
 };

@@ -1,0 +1,185 @@
+#include "AudioService.h"
+
+#include "WaveFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <ctime>
+
+namespace {
+
+qint64 monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct GstObjectDeleter {
+    void operator()(gpointer object) const {
+        if (object)
+            gst_object_unref(object);
+    }
+};
+template <class T> using GstPtr = std::unique_ptr<T, GstObjectDeleter>;
+
+} // namespace
+
+// A live pipeline that stays playing: each clip is one buffer pushed into its source, timestamped
+// on arrival, so it reaches the output at once.
+struct AudioService::Pipeline {
+    GstPtr<GstElement> pipeline;
+    GstPtr<GstElement> source;
+    GstPtr<GstPad> outputPad;
+    gulong probe = 0;
+    std::atomic<bool> clipPending{false};
+    QPointer<AudioService> owner;
+    WaveFormat format{0, 0, 0};
+
+    ~Pipeline() {
+        if (outputPad && probe)
+            gst_pad_remove_probe(outputPad.get(), probe);
+        if (pipeline) {
+            gst_bus_set_sync_handler(GST_ELEMENT_BUS(pipeline.get()), nullptr, nullptr, nullptr);
+            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        }
+    }
+};
+
+QString AudioService::outputDescription() {
+    const QString configured = qEnvironmentVariable("TABVORA_AUDIO_SINK");
+    return configured.isEmpty() ? QStringLiteral("autoaudiosink") : configured;
+}
+
+AudioService::AudioService(QObject *parent) : QObject(parent) {
+    gst_init_check(nullptr, nullptr, nullptr);
+}
+
+AudioService::~AudioService() = default;
+
+bool AudioService::ensurePipeline() {
+    if (pipeline_)
+        return true;
+    const QByteArray description = "appsrc name=source is-live=true do-timestamp=true format=time "
+                                   "! audioconvert ! audioresample ! " +
+                                   outputDescription().toUtf8() + " name=output";
+    GError *error = nullptr;
+    GstPtr<GstElement> launched(gst_parse_launch(description.constData(), &error));
+    if (error) {
+        const QString message = QString::fromUtf8(error->message);
+        g_error_free(error);
+        reportError(message);
+        return false;
+    }
+    auto pipeline = std::make_unique<Pipeline>();
+    pipeline->owner = this;
+    pipeline->pipeline = std::move(launched);
+    pipeline->source.reset(gst_bin_get_by_name(GST_BIN(pipeline->pipeline.get()), "source"));
+    GstPtr<GstElement> output(gst_bin_get_by_name(GST_BIN(pipeline->pipeline.get()), "output"));
+    if (!pipeline->source || !output)
+        return false;
+    pipeline->outputPad.reset(gst_element_get_static_pad(output.get(), "sink"));
+
+    // GStreamer's threads: both callbacks only hand over to the service's thread.
+    Pipeline *raw = pipeline.get();
+    pipeline->probe = gst_pad_add_probe(
+        pipeline->outputPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
+            auto *self = static_cast<Pipeline *>(data);
+            if (self->clipPending.exchange(false)) {
+                const qint64 now = monotonicNow();
+                QMetaObject::invokeMethod(
+                    self->owner,
+                    [owner = self->owner, now] {
+                        if (owner)
+                            owner->reportClipStarted(now);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        raw, nullptr);
+    gst_bus_set_sync_handler(
+        GST_ELEMENT_BUS(pipeline->pipeline.get()),
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                GError *error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                const QString text = QString::fromUtf8(error ? error->message : "audio output error");
+                g_clear_error(&error);
+                QPointer<AudioService> owner = static_cast<Pipeline *>(data)->owner;
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, text] {
+                        if (owner)
+                            owner->reportError(text);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return GST_BUS_DROP;
+        },
+        raw, nullptr);
+    if (gst_element_set_state(pipeline->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        reportError(QStringLiteral("cannot start the audio output %1").arg(outputDescription()));
+        return false;
+    }
+    pipeline_ = std::move(pipeline);
+    return true;
+}
+
+bool AudioService::playClip(const QByteArray &wave) {
+    const std::optional<WaveData> data = readWaveFile(wave);
+    if (!data || data->samples.isEmpty())
+        return false;
+    // Cutting off a clip still playing: start again from an empty pipeline.
+    if (pipeline_ && monotonicNow() < playingUntil_)
+        pipeline_.reset();
+    if (!ensurePipeline())
+        return false;
+
+    const WaveFormat &format = data->format;
+    if (format.channels != pipeline_->format.channels || format.sampleRate != pipeline_->format.sampleRate ||
+        format.bitsPerSample != pipeline_->format.bitsPerSample) {
+        GstCaps *caps = gst_caps_new_simple(
+            "audio/x-raw", "format", G_TYPE_STRING, format.bitsPerSample == 8 ? "U8" : "S16LE", "layout",
+            G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, format.sampleRate, "channels", G_TYPE_INT,
+            format.channels, nullptr);
+        gst_app_src_set_caps(GST_APP_SRC(pipeline_->source.get()), caps);
+        gst_caps_unref(caps);
+        pipeline_->format = format;
+    }
+    const qsizetype bytesPerSecond =
+        static_cast<qsizetype>(format.sampleRate) * format.channels * format.bitsPerSample / 8;
+    GstBuffer *buffer =
+        gst_buffer_new_memdup(data->samples.constData(), static_cast<gsize>(data->samples.size()));
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(data->samples.size(), GST_SECOND, bytesPerSecond);
+    playingUntil_ = monotonicNow() + static_cast<qint64>(GST_BUFFER_DURATION(buffer));
+    pipeline_->clipPending = true;
+    return gst_app_src_push_buffer(GST_APP_SRC(pipeline_->source.get()), buffer) == GST_FLOW_OK;
+}
+
+bool AudioService::playFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return playClip(file.readAll());
+}
+
+void AudioService::reportClipStarted(qint64 monotonicNanoseconds) {
+    emit clipStarted(monotonicNanoseconds);
+}
+
+void AudioService::reportError(const QString &message) {
+    pipeline_.reset();
+    emit playbackError(message);
+}
+
+AudioService &audioService() {
+    static AudioService *service = new AudioService(QCoreApplication::instance());
+    return *service;
+}

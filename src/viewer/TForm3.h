@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Zoom.h"
+
+#include <QDialog>
+#include <QImage>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QToolButton;
+class TImage;
+
+// The full-screen score browser: the picture alone, zoom, moving it by dragging, automatic
+// scrolling and a metronome.
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm3(const QImage &picture, QWidget *parent = nullptr);
+    ~TForm3() override;
+
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void FormMouseWheel(int wheelDelta);
+    void Image1DragOver(int x, int y);
+    void SpeedButton5Click();
+    void Timer1Timer();
+    void SpeedButton4Click();
+    void Timer2Timer();
+    void FormClose();
+
+    QScrollArea *ScrollBox1;
+    TImage *Image1;
+    QWidget *Panel1;
+    QComboBox *ComboBox1;
+    QLabel *Label2;
+    QLineEdit *Edit1;
+    QToolButton *SpeedButton4;
+    QLabel *Label3;
+    QSlider *TrackBar1;
+    QToolButton *SpeedButton5;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
+    QLabel *Label1;
+    QTimer *Timer1;
+    QTimer *Timer2;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placePicture();
+    void fitCanvas();
+    // Pressing one switch of the group releases the other without running its click handling.
+    void releaseOther(QToolButton *pressed);
+
+    QWidget *canvas_;
+    ZoomLimits zoomLimits_;
+    bool dragging_ = false;
+};
