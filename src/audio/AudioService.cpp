@@ -163,6 +163,8 @@ bool AudioService::playClip(const QByteArray &wave) {
     return gst_app_src_push_buffer(GST_APP_SRC(pipeline_->source.get()), buffer) == GST_FLOW_OK;
 }
 
+void AudioService::prepare() { ensurePipeline(); }
+
 bool AudioService::playFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

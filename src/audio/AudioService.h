@@ -24,6 +24,9 @@ public:
     // Plays a WAVE file; false when it cannot be read or played.
     bool playFile(const QString &path);
 
+    // Starts the output ahead of the first sound, so that it is not late.
+    void prepare();
+
     static QString outputDescription();
 
 signals:

@@ -45,10 +45,6 @@ QList<QWidget *> TForm1::commandSurfaces() const {
     return {MainMenu1, Panel13, Panel8, Panel1};
 }
 
-void TForm1::ExpandWholeTree() {
-    TreeView1->expandAll();
-}
-
 void TForm1::showCataloguePage() {
     if (PageControl2->currentWidget() == TreeTab)
         return;

@@ -57,6 +57,9 @@ void TForm1::connectTreeHandlers() {
     TreeView1->setAcceptDrops(true);
     TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
     TreeView1->setDefaultDropAction(Qt::CopyAction);
+    // Scrolling to an entry would open the folders above it past their passwords; the tree
+    // scrolls only where the program asks it to.
+    TreeView1->setAutoScroll(false);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { runGuarded([&] { TreeView1Change(current); }); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
@@ -83,7 +86,7 @@ void TForm1::LoadTrees() {
     for (const PlacedRow &placed : reachableRows(rows)) {
         const TreeRow &row = *placed.row;
         auto record = std::make_shared<NodeRecord>(
-            NodeRecord{row.ID, cutToBytes(row.FName, nodeNameBytes), cutToBytes(row.Pass, passwordBytes)});
+            NodeRecord{row.ID, cutToBytes(row.FName, nodeNameBytes), row.Pass});
         auto *entry = new NodeItem(record, row.Folder);
         if (placed.depth == 0)
             topLevel.append(entry);

@@ -2,12 +2,6 @@
 // complete; each handler moves to its subsystem's folder when that subsystem is built.
 #include "TForm1.h"
 
-bool TForm1::CheckProgramPassword() {
-    return true;
-}
-
-void TForm1::PassMenuClick() {}
-void TForm1::SetPassMenuClick() {}
 
 void TForm1::PrintMenuClick() {}
 

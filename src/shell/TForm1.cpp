@@ -84,6 +84,7 @@ TForm1::TForm1(QWidget *parent)
     createListPopupMenus();
     connectHandlers();
     connectTreeHandlers();
+    connectPasswordHandlers();
     connectViewerHandlers();
     connectListHandlers();
     // Wheel turns anywhere in the window also scroll the picture area.

@@ -80,6 +80,12 @@ public:
     void InFolderMenuClick();
     // Files dropped on the window from the file manager.
     void DropFiles(const QStringList &paths);
+    void StoreProgramPassword(const QString &typed);
+    void StoreFolderPassword(int id, const QString &storedPassword);
+    // Whether a folder may open: a locked one asks for its password.
+    bool TreeView1Expanding(QTreeWidgetItem *entry);
+    // Opens the folders above an entry, asking for the locked ones.
+    void expandToShow(QTreeWidgetItem *entry);
     // Expands every folder that may open.
     void ExpandWholeTree();
     void SaveAsMenuClick();
@@ -252,6 +258,8 @@ private:
     void createImagePopupMenu();
     void connectViewerHandlers();
     void connectTreeHandlers();
+    void connectPasswordHandlers();
+    void expandEntry(QTreeWidgetItem *entry);
     void clearShownNode();
     void createListPopupMenus();
     void connectListHandlers();

@@ -143,9 +143,15 @@ void TForm1::findInCatalogue(QTreeWidget *list) {
             PageControl2->setCurrentWidget(TreeTab);
         }
         VFmenu->setChecked(true);
-        (*it)->setExpanded(true);
+        expandToShow(*it);
+        if ((*it)->childCount() > 0 && !(*it)->isExpanded() && TreeView1Expanding(*it))
+            expandEntry(*it);
         TreeView1->setCurrentItem(*it);
-        TreeView1->scrollToItem(*it);
+        bool visible = true;
+        for (QTreeWidgetItem *parent = (*it)->parent(); parent; parent = parent->parent())
+            visible = visible && parent->isExpanded();
+        if (visible)
+            TreeView1->scrollToItem(*it);
         return;
     }
 }

@@ -218,7 +218,7 @@ void TForm1::goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list) {
 void TForm1::VFmenuClick() {
     goToPage(TreeTab, VFmenu, TreeView1);
     if (selectedNode(TreeView1))
-        TreeView1->expandAll();
+        ExpandWholeTree();
 }
 
 void TForm1::BitBtn6Click() {

@@ -250,6 +250,7 @@ void TForm3::SpeedButton4Click() {
     }
     const int interval = beatInterval(speed);
     Label1->setText(QString::number(interval));
+    audioService().prepare();
     Timer2->setInterval(interval);
     Timer2->start();
 }

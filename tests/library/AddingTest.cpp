@@ -86,10 +86,13 @@ TEST_F(AddingTest, AddedPictureIsSortedIntoItsFolderAndNothingIsSelected) {
     library.picture(targetId, QStringLiteral("Cantaloupe"), QStringLiteral(".jpg"), "x");
     select(QStringLiteral("Other"));
     dialogs->files.push_back({file});
+    // The locked folder now has a picture and asks for its password when the tree opens.
+    dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
 
     window.AddPicMenuClick();
 
-    ASSERT_EQ(dialogs->calls.size(), 1u);
+    ASSERT_EQ(dialogs->calls.size(), 2u);
+    EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("访问"));
     EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("添加图片曲谱:"));
     EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;"));
     EXPECT_EQ(childNames(entry(QStringLiteral("Other"))), QStringList{QStringLiteral("Blue Bossa")});

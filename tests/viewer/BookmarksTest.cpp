@@ -31,7 +31,10 @@ protected:
         library.picture(safe, QStringLiteral("AB-1"), QStringLiteral(".jpg"), jpg);
         library.picture(0, QStringLiteral("ÄB umlaut"), QStringLiteral(".jpg"), jpg);
         library.picture(0, QStringLiteral("other"), QStringLiteral(".jpg"), jpg);
+        // The locked folder stays shut at start.
+        dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
         openWindow();
+        dialogs->calls.clear();
     }
 
     bool flagOf(int id) {
@@ -150,7 +153,11 @@ TEST_F(BookmarksTest, GoingToTheCatalogueSelectsTheNode) {
     form->SearchMenuClick();
     form->TreeView1->collapseAll();
     form->TreeView3->setCurrentItem(form->TreeView3->topLevelItem(0));
+    // The picture is in a locked folder, which asks before it opens.
+    dialogs->modals.push_back([](QDialog &) { return int(QDialog::Accepted); });
     form->TreeView3DblClick();
+    EXPECT_EQ(dialogs->calls.back().caption, QStringLiteral("访问"));
+    EXPECT_TRUE(selectedNode(form->TreeView1)->parent()->isExpanded());
     EXPECT_EQ(form->PageControl2->currentWidget(), form->TreeTab);
     EXPECT_TRUE(form->VFmenu->isChecked());
     NodeItem *selected = selectedNode(form->TreeView1);
