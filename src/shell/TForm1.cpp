@@ -191,9 +191,12 @@ void TForm1::FormCreate() {
         return;
     }
 
-    if (!CheckProgramPassword())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
+    if (!CheckProgramPassword()) {
+        // No second try and no message: the program ends before anything else is shown.
+        FormDestroy();
+        endProcess(0);
+        return;
+    }
     LoadTrees();
     RefreshNodeCounts();
     setAcceptDrops(true);

@@ -1,0 +1,198 @@
+#include "LibraryBuilder.h"
+#include "MainWindowFixture.h"
+#include "NodeItem.h"
+#include "PasswordDialogs.h"
+#include "PasswordHash.h"
+#include "ProgramPassword.h"
+
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+// A modal script that types into the logon dialog and closes it.
+std::function<int(QDialog &)> logon(const QString &typed, bool ok = true) {
+    return [typed, ok](QDialog &dialog) {
+        static_cast<TLogonForm &>(dialog).Edit1->setText(typed);
+        return int(ok ? QDialog::Accepted : QDialog::Rejected);
+    };
+}
+
+std::function<int(QDialog &)> passwordForm(const QString &old, const QString &fresh,
+                                           const QString &confirmation) {
+    return [=](QDialog &dialog) {
+        auto &form = static_cast<TPassForm &>(dialog);
+        form.Edit1->setText(old);
+        form.Edit2->setText(fresh);
+        form.Edit3->setText(confirmation);
+        return int(QDialog::Accepted);
+    };
+}
+
+TEST(PasswordHashTest, StoredValueIsASaltedHashComparedExactly) {
+    const QString stored = hashPassword(QStringLiteral("Secret"));
+    EXPECT_TRUE(isPasswordHash(stored));
+    EXPECT_FALSE(stored.contains(QStringLiteral("Secret")));
+    EXPECT_NE(stored, hashPassword(QStringLiteral("Secret")));
+    EXPECT_TRUE(passwordMatches(QStringLiteral("Secret"), stored));
+    EXPECT_FALSE(passwordMatches(QStringLiteral("secret"), stored));
+    EXPECT_FALSE(passwordMatches(QString(), stored));
+    EXPECT_TRUE(hashPassword(QString()).isEmpty());
+    EXPECT_TRUE(passwordMatches(QString(), QString()));
+    EXPECT_FALSE(passwordMatches(QStringLiteral("x"), QString()));
+    // A value an older library kept as typed still opens.
+    EXPECT_TRUE(passwordMatches(QStringLiteral("plain"), QStringLiteral("plain")));
+}
+
+class ProgramPasswordTest : public MainWindowFixture {
+protected:
+    LibraryBuilder library{folder.libraryPath()};
+};
+
+TEST_F(ProgramPasswordTest, NoPasswordAsksNothing) {
+    library.connection().exec("INSERT INTO PassW(Pass) VALUES('')");
+    openWindow();
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_EQ(endedWith, -1);
+}
+
+TEST_F(ProgramPasswordTest, StartAsksOnceAndEndsOnCancelOrAWrongAnswer) {
+    storeProgramPassword(library.connection(), QStringLiteral("Secret"));
+    const struct {
+        std::function<int(QDialog &)> answer;
+        bool ends;
+    } cases[] = {{logon(QStringLiteral("Secret"), false), true},
+                 {logon(QStringLiteral("secret")), true},
+                 {logon(QString()), true},
+                 {logon(QStringLiteral("Secret")), false}};
+    for (const auto &c : cases) {
+        endedWith = -1;
+        dialogs->calls.clear();
+        dialogs->modals.push_back(c.answer);
+        TForm1 &window = openWindow();
+        ASSERT_EQ(dialogs->calls.size(), 1u);
+        EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("登陆"));
+        EXPECT_TRUE(dialogs->messages().isEmpty());
+        EXPECT_EQ(endedWith, c.ends ? 0 : -1);
+        EXPECT_EQ(window.library() == nullptr, c.ends);
+    }
+}
+
+TEST_F(ProgramPasswordTest, SettingThePasswordChecksInItsOrder) {
+    TForm1 &window = openWindow();
+    const struct {
+        std::function<int(QDialog &)> form;
+        const char *message;
+    } steps[] = {
+        {passwordForm(QStringLiteral("wrong"), QStringLiteral("a"), QStringLiteral("b")), "新密码不匹配!"},
+        {passwordForm(QStringLiteral("wrong"), QStringLiteral("First"), QStringLiteral("First")),
+         "密码不正确!"},
+        {passwordForm(QString(), QStringLiteral("First"), QStringLiteral("First")), "密码修改成功!"},
+        {passwordForm(QStringLiteral("first"), QStringLiteral("x"), QStringLiteral("x")), "密码不正确!"},
+        {passwordForm(QStringLiteral("First"), QString(), QString()), "密码修改成功!"},
+    };
+    for (const auto &step : steps) {
+        dialogs->calls.clear();
+        dialogs->modals.push_back(step.form);
+        window.PassMenuClick();
+        EXPECT_EQ(dialogs->messages(), QStringList{QString::fromUtf8(step.message)});
+    }
+    EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("密码设定"));
+    // The first password made the row; the last one, empty, removed the password again.
+    db::Statement rows = library.connection().prepare("SELECT count(*), max(Pass) FROM PassW");
+    rows.step();
+    EXPECT_EQ(rows.integer(0), 1);
+    EXPECT_TRUE(rows.text(1).isEmpty());
+}
+
+TEST_F(ProgramPasswordTest, ThePasswordIsNotStoredAsTyped) {
+    storeProgramPassword(library.connection(), QStringLiteral("Secret"));
+    const QString stored = readProgramPassword(library.connection());
+    EXPECT_NE(stored, QStringLiteral("Secret"));
+    EXPECT_TRUE(passwordMatches(QStringLiteral("Secret"), stored));
+}
+
+class FolderPasswordTest : public MainWindowFixture {
+protected:
+    NodeItem *entry(const QString &text) const {
+        return asNode(form->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    }
+    std::pair<int, QString> row(int id) {
+        db::Statement read = library.connection().prepare("SELECT Folder, Pass FROM PData WHERE ID = ?1");
+        read.bind(1, id);
+        read.step();
+        return {int(read.integer(0)), read.text(1)};
+    }
+    LibraryBuilder library{folder.libraryPath()};
+};
+
+TEST_F(FolderPasswordTest, LockAndUnlock) {
+    const int id = library.folder(0, QStringLiteral("Private"));
+    openWindow();
+    form->TreeView1->setCurrentItem(entry(QStringLiteral("Private")));
+
+    dialogs->modals.push_back(passwordForm(QString(), QStringLiteral("Abc"), QStringLiteral("Abc")));
+    form->SetPassMenuClick();
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+    EXPECT_EQ(entry(QStringLiteral("Private"))->kind(), LockedFolderNode);
+    const auto [lockedFolder, storedPass] = row(id);
+    EXPECT_EQ(lockedFolder, 2);
+    EXPECT_NE(storedPass, QStringLiteral("Abc"));
+    EXPECT_TRUE(passwordMatches(QStringLiteral("Abc"), storedPass));
+
+    // A wrong old password is reported first, even when the new ones differ too.
+    dialogs->modals.push_back(passwordForm(QStringLiteral("abc"), QStringLiteral("1"), QStringLiteral("2")));
+    form->SetPassMenuClick();
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("密码不正确!")});
+
+    dialogs->modals.push_back(passwordForm(QStringLiteral("Abc"), QStringLiteral("1"), QStringLiteral("2")));
+    form->SetPassMenuClick();
+    EXPECT_EQ(dialogs->messages().last(), QStringLiteral("新密码不匹配!"));
+
+    dialogs->modals.push_back(passwordForm(QStringLiteral("Abc"), QString(), QString()));
+    form->SetPassMenuClick();
+    EXPECT_EQ(entry(QStringLiteral("Private"))->kind(), FolderNode);
+    EXPECT_EQ(row(id), std::make_pair(1, QString()));
+}
+
+TEST_F(FolderPasswordTest, LockedFoldersAskWhileTheTreeOpens) {
+    const int outer = library.folder(0, QStringLiteral("Outer"));
+    const int inner = library.folder(outer, QStringLiteral("Inner"));
+    library.folder(inner, QStringLiteral("Deep"));
+    library.folder(0, QStringLiteral("Empty locked"), true);
+    library.connection()
+        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
+        .bind(1, hashPassword(QStringLiteral("pw")))
+        .bind(2, outer)
+        .run();
+
+    // Refused at start: the folder and everything below it stay shut; the empty one never asks.
+    dialogs->modals.push_back(logon(QStringLiteral("nope")));
+    openWindow();
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("访问"));
+    EXPECT_FALSE(entry(QStringLiteral("Outer"))->isExpanded());
+    EXPECT_FALSE(entry(QStringLiteral("Inner"))->isExpanded());
+
+    // The user opens it with the right password; every later opening asks again.
+    dialogs->modals.push_back(logon(QStringLiteral("pw")));
+    entry(QStringLiteral("Outer"))->setExpanded(true);
+    EXPECT_TRUE(entry(QStringLiteral("Outer"))->isExpanded());
+    entry(QStringLiteral("Outer"))->setExpanded(false);
+    dialogs->modals.push_back(logon(QStringLiteral("PW")));
+    entry(QStringLiteral("Outer"))->setExpanded(true);
+    EXPECT_FALSE(entry(QStringLiteral("Outer"))->isExpanded());
+    EXPECT_EQ(dialogs->calls.size(), 3u);
+}
+
+TEST(PasswordDialogsTest, MaskedAndLimited) {
+    TLogonForm logon;
+    TPassForm form;
+    for (QLineEdit *edit : {logon.Edit1, form.Edit1, form.Edit2, form.Edit3}) {
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit->maxLength(), 20);
+    }
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("密码设定"));
+}
+
+} // namespace
