@@ -41,7 +41,9 @@ void BM_MetronomeAt120(benchmark::State &state) {
             deviations.push_back(std::abs((clicks[i] - clicks[i - 1]) / 1e6 - 500.0));
         std::sort(deviations.begin(), deviations.end());
         const auto percentile = [&](double p) {
-            return deviations.empty() ? 0.0 : deviations[std::min(deviations.size() - 1, size_t(p * deviations.size()))];
+            return deviations.empty()
+                       ? 0.0
+                       : deviations[std::min(deviations.size() - 1, size_t(p * deviations.size()))];
         };
         state.counters["clicks"] = static_cast<double>(clicks.size());
         state.counters["p50_dev_ms"] = percentile(0.50);
@@ -49,7 +51,11 @@ void BM_MetronomeAt120(benchmark::State &state) {
         state.counters["max_dev_ms"] = deviations.empty() ? 0.0 : deviations.back();
         // Drift: where the last click fell against where a perfect clock would have put it.
         state.counters["drift_ms"] =
-            clicks.size() < 2 ? 0.0 : (clicks.back() - clicks.front()) / 1e6 - 500.0 * double(clicks.size() - 1);
+            clicks.size() < 2 ? 0.0
+                              : (clicks.back() - clicks.front()) / 1e6 - 500.0 * double(clicks.size() - 1);
+        // The same from the second click, leaving out whatever the very first one costs.
+        state.counters["drift_from_2nd_ms"] =
+            clicks.size() < 3 ? 0.0 : (clicks.back() - clicks[1]) / 1e6 - 500.0 * double(clicks.size() - 2);
     }
 }
 BENCHMARK(BM_MetronomeAt120)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -139,10 +139,11 @@ bool AudioService::playClip(const QByteArray &wave) {
     // Cutting off a clip still playing: start again from an empty pipeline.
     if (pipeline_ && monotonicNow() < playingUntil_)
         pipeline_.reset();
-    if (!ensurePipeline())
-        return false;
+    return ensurePipeline() && push(*data, true);
+}
 
-    const WaveFormat &format = data->format;
+bool AudioService::push(const WaveData &data, bool announce) {
+    const WaveFormat &format = data.format;
     if (format.channels != pipeline_->format.channels || format.sampleRate != pipeline_->format.sampleRate ||
         format.bitsPerSample != pipeline_->format.bitsPerSample) {
         GstCaps *caps = gst_caps_new_simple(
@@ -156,14 +157,21 @@ bool AudioService::playClip(const QByteArray &wave) {
     const qsizetype bytesPerSecond =
         static_cast<qsizetype>(format.sampleRate) * format.channels * format.bitsPerSample / 8;
     GstBuffer *buffer =
-        gst_buffer_new_memdup(data->samples.constData(), static_cast<gsize>(data->samples.size()));
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(data->samples.size(), GST_SECOND, bytesPerSecond);
-    playingUntil_ = monotonicNow() + static_cast<qint64>(GST_BUFFER_DURATION(buffer));
-    pipeline_->clipPending = true;
+        gst_buffer_new_memdup(data.samples.constData(), static_cast<gsize>(data.samples.size()));
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(data.samples.size(), GST_SECOND, bytesPerSecond);
+    if (announce) {
+        playingUntil_ = monotonicNow() + static_cast<qint64>(GST_BUFFER_DURATION(buffer));
+        pipeline_->clipPending = true;
+    }
     return gst_app_src_push_buffer(GST_APP_SRC(pipeline_->source.get()), buffer) == GST_FLOW_OK;
 }
 
-void AudioService::prepare() { ensurePipeline(); }
+void AudioService::prepare() {
+    // A millisecond of silence in the usual format negotiates the whole chain ahead of the first
+    // sound.
+    if (ensurePipeline() && pipeline_->format.sampleRate == 0)
+        push({{1, 22050, 16}, QByteArray(44, '\0')}, false);
+}
 
 bool AudioService::playFile(const QString &path) {
     QFile file(path);

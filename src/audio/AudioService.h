@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaveFile.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -37,6 +39,7 @@ signals:
 private:
     struct Pipeline;
     bool ensurePipeline();
+    bool push(const WaveData &data, bool announce);
     void reportClipStarted(qint64 monotonicNanoseconds);
     void reportError(const QString &message);
 
