@@ -1,6 +1,7 @@
 // LoadTrees over a library of 20,000 nodes (1,000 folders on three levels, 19,000 pictures) with
 // 1 KB and with 100 KB pictures, and ShowNode of a 4000 x 3000 JPEG against a plain Qt decode.
 // Run: build/bench/catalogue_bench (the 100 KB library takes about 2 GB of temporary disk).
+#include "BenchSupport.h"
 #include "LibraryFiles.h"
 #include "ScriptedDialogs.h"
 #include "TForm1.h"
@@ -21,16 +22,6 @@
 #include <memory>
 
 namespace {
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 struct Library {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // window's import, side by side with a bare loop that inserts the same bytes, one committed row
 // each, through our database layer into an encrypted library with the same settings, and with
 // `cp -r` of the same tree. Run: bench/import_side_by_side.sh (needs about 1.5 GB of disk).
+#include "BenchSupport.h"
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "ScriptedDialogs.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr int directories = 20;
 constexpr int filesPerDirectory = 100;
 constexpr int fileBytes = 200 * 1024;
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 const QTemporaryDir &sourceTree() {
     static QTemporaryDir dir = [] {

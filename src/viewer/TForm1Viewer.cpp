@@ -112,31 +112,19 @@ void TForm1::clearShownNode() {
 }
 
 void TForm1::ZoomOutMenuClick() {
-    if (!Image1->hasPicture() || !zoomLimits.canEnlarge())
-        return;
-    Image1->setAutoSize(false);
-    Image1->setStretch(true);
-    Image1->resize(enlargedSize(Image1->size()));
-    zoomLimits.enlarged(Image1->width());
+    zoomPicture(*Image1, zoomLimits, ZoomStep::Enlarge);
     BitBtn1->setEnabled(zoomLimits.canEnlarge());
     BitBtn2->setEnabled(zoomLimits.canShrink());
 }
 
 void TForm1::ZoomInMenuClick() {
-    if (!Image1->hasPicture() || !zoomLimits.canShrink())
-        return;
-    Image1->setAutoSize(false);
-    Image1->setStretch(true);
-    Image1->resize(shrunkSize(Image1->size()));
-    zoomLimits.shrunk(Image1->width());
+    zoomPicture(*Image1, zoomLimits, ZoomStep::Shrink);
     BitBtn1->setEnabled(zoomLimits.canEnlarge());
     BitBtn2->setEnabled(zoomLimits.canShrink());
 }
 
 void TForm1::OldSizeMenuClick() {
-    Image1->setAutoSize(true);
-    Image1->setStretch(false);
-    zoomLimits.reset();
+    showNaturalSize(*Image1, zoomLimits);
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
 }

@@ -150,29 +150,17 @@ void TForm3::resizeEvent(QResizeEvent *event) {
 }
 
 void TForm3::SpeedButton1Click() {
-    if (!zoomLimits_.canEnlarge())
-        return;
-    Image1->setAutoSize(false);
-    Image1->setStretch(true);
-    Image1->resize(enlargedSize(Image1->size()));
-    zoomLimits_.enlarged(Image1->width());
-    fitCanvas();
+    if (zoomPicture(*Image1, zoomLimits_, ZoomStep::Enlarge))
+        fitCanvas();
 }
 
 void TForm3::SpeedButton2Click() {
-    if (!zoomLimits_.canShrink())
-        return;
-    Image1->setAutoSize(false);
-    Image1->setStretch(true);
-    Image1->resize(shrunkSize(Image1->size()));
-    zoomLimits_.shrunk(Image1->width());
-    fitCanvas();
+    if (zoomPicture(*Image1, zoomLimits_, ZoomStep::Shrink))
+        fitCanvas();
 }
 
 void TForm3::SpeedButton3Click() {
-    Image1->setAutoSize(true);
-    Image1->setStretch(false);
-    zoomLimits_.reset();
+    showNaturalSize(*Image1, zoomLimits_);
     fitCanvas();
 }
 

@@ -44,3 +44,23 @@ void TImage::paintEvent(QPaintEvent *) {
         painter.drawImage(target.topLeft(), picture_);
     }
 }
+
+bool zoomPicture(TImage &image, ZoomLimits &limits, ZoomStep step) {
+    const bool enlarge = step == ZoomStep::Enlarge;
+    if (!image.hasPicture() || !(enlarge ? limits.canEnlarge() : limits.canShrink()))
+        return false;
+    image.setAutoSize(false);
+    image.setStretch(true);
+    image.resize(enlarge ? enlargedSize(image.size()) : shrunkSize(image.size()));
+    if (enlarge)
+        limits.enlarged(image.width());
+    else
+        limits.shrunk(image.width());
+    return true;
+}
+
+void showNaturalSize(TImage &image, ZoomLimits &limits) {
+    image.setAutoSize(true);
+    image.setStretch(false);
+    limits.reset();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Zoom.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -30,3 +32,11 @@ private:
     bool autoSize_ = true;
     bool stretch_ = false;
 };
+
+enum class ZoomStep { Enlarge, Shrink };
+
+// One zoom step: automatic sizing off, stretching on, height and width × 5/4 or × 4/5. Does
+// nothing and answers false without a picture or when the limits stop that step.
+bool zoomPicture(TImage &image, ZoomLimits &limits, ZoomStep step);
+// The picture at its own size again: automatic sizing on, stretching off, both steps available.
+void showNaturalSize(TImage &image, ZoomLimits &limits);
