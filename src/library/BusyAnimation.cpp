@@ -1,8 +1,12 @@
 #include "BusyAnimation.h"
 
+#include "Accessibility.h"
+
 #include <QPainter>
 
 BusyAnimation::BusyAnimation(QWidget *parent) : QWidget(parent) {
+    static const bool registered = (registerAccessibleRole("BusyAnimation", QAccessible::Animation), true);
+    Q_UNUSED(registered);
     timer_.setInterval(60);
     connect(&timer_, &QTimer::timeout, this, &BusyAnimation::advance);
 }

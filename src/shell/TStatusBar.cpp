@@ -1,9 +1,13 @@
 #include "TStatusBar.h"
 
+#include "Accessibility.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
 TStatusBar::TStatusBar(QWidget *parent) : QFrame(parent) {
+    static const bool registered = (registerAccessibleRole("TStatusBar", QAccessible::StatusBar), true);
+    Q_UNUSED(registered);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 1);
     layout->setSpacing(0);

@@ -1,8 +1,13 @@
 #include "TImage.h"
 
+#include "Accessibility.h"
+
 #include <QPainter>
 
-TImage::TImage(QWidget *parent) : QWidget(parent) {}
+TImage::TImage(QWidget *parent) : QWidget(parent) {
+    static const bool registered = (registerAccessibleRole("TImage", QAccessible::Graphic), true);
+    Q_UNUSED(registered);
+}
 
 void TImage::setPicture(QImage picture) {
     picture_ = std::move(picture);

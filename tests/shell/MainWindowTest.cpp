@@ -3,8 +3,11 @@
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "MainWindowFixture.h"
+#include "TAviForm.h"
+#include "TImage.h"
 #include "TStatusBar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -343,6 +346,25 @@ TEST_F(SkinTest, MissingSkinKeepsTheBuiltInLookSilently) {
         EXPECT_TRUE(qApp->styleSheet().isEmpty()) << config.constData();
         EXPECT_TRUE(dialogs->calls.empty()) << config.constData();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, OwnWidgetsAreVisibleToScreenReaders) {
+    TForm1 &window = openWindow();
+    TAviForm progress;
+    const std::pair<QWidget *, QAccessible::Role> widgets[] = {{window.Image1, QAccessible::Graphic},
+                                                               {window.StatusBar1, QAccessible::StatusBar},
+                                                               {progress.Animate1, QAccessible::Animation}};
+    for (const auto &[widget, role] : widgets) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr) << widget->objectName().toStdString();
+        EXPECT_EQ(accessible->role(), role) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.Image1)->text(QAccessible::Name),
+              QStringLiteral("曲谱"));
 }
 
 } // namespace
