@@ -312,10 +312,9 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         if (watched != TreeView1->viewport())
             return false;
         auto *drag = static_cast<QDropEvent *>(event);
-        if (drag->source() != TreeView1) {
-            drag->ignore();
-            return true;
-        }
+        // Files from the file manager go on to the window, which adds them.
+        if (drag->source() != TreeView1)
+            return false;
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
         const QPoint position = drag->position().toPoint();

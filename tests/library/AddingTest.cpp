@@ -249,11 +249,13 @@ TEST_F(AddingTest, FilesDroppedFromTheFileManagerArrive) {
     select(QStringLiteral("Target"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(source(QStringLiteral("dropped.jpg")))});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &enter);
+    // Dropped onto the catalogue tree, the files still reach the window.
+    QWidget *target = window.TreeView1->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &drop);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
     EXPECT_EQ(childNames(entry(QStringLiteral("Target"))), QStringList{QStringLiteral("dropped")});
 }
 
