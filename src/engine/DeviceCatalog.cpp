@@ -1,0 +1,148 @@
+#include "DeviceCatalog.h"
+
+#include <gst/gst.h>
+
+namespace {
+
+struct Compressor {
+    const char *name;
+    const char *element;
+};
+
+// Encoders whose streams avimux can write.
+constexpr Compressor videoCandidates[] = {
+    {"MJPEG", "jpegenc"}, {"DV", "avenc_dvvideo"}, {"MPEG-4", "avenc_mpeg4"}, {"H.264", "x264enc"}};
+constexpr Compressor audioCandidates[] = {
+    {"MP3", "lamemp3enc"}, {"A-law", "alawenc"}, {"mu-law", "mulawenc"}, {"AC-3", "avenc_ac3"}};
+
+const QStringList standardSizes{QStringLiteral("default"), QStringLiteral("160x120"),
+                                QStringLiteral("320x240"), QStringLiteral("352x288"),
+                                QStringLiteral("640x480"), QStringLiteral("720x576")};
+
+CaptureDevice testPatternCamera() {
+    CaptureDevice camera;
+    camera.name = QStringLiteral("Virtual test-pattern camera");
+    camera.sourceDescription = QStringLiteral("videotestsrc is-live=true pattern=smpte");
+    camera.isVirtual = true;
+    camera.sizes = standardSizes;
+    camera.subtypes = {QStringLiteral("default"), QStringLiteral("I420"), QStringLiteral("YUY2"),
+                       QStringLiteral("RGB24")};
+    return camera;
+}
+
+CaptureDevice simulatedCaptureCard() {
+    CaptureDevice card;
+    card.name = QStringLiteral("Virtual capture card");
+    card.sourceDescription = QStringLiteral("videotestsrc is-live=true pattern=ball");
+    card.isVirtual = true;
+    card.capabilities = {true, true, true, true, true, true, true, true, true, 0xF};
+    card.sizes = standardSizes;
+    card.subtypes = {QStringLiteral("default"), QStringLiteral("I420"), QStringLiteral("YUY2"),
+                     QStringLiteral("dvsd")};
+    card.analogStandards = {QStringLiteral("PAL_B"), QStringLiteral("PAL_D"), QStringLiteral("NTSC_M"),
+                            QStringLiteral("SECAM_D")};
+    card.videoInputs = {QStringLiteral("Video Tuner"), QStringLiteral("Video Composite"),
+                        QStringLiteral("Video SVideo")};
+    card.defaultFrameRate = 25.0;
+    return card;
+}
+
+CaptureDevice testToneMicrophone() {
+    CaptureDevice microphone;
+    microphone.name = QStringLiteral("Virtual test-tone microphone");
+    microphone.sourceDescription = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440");
+    microphone.isVirtual = true;
+    microphone.audioInputs = {QStringLiteral("Line"), QStringLiteral("Microphone")};
+    return microphone;
+}
+
+// A real device as the monitor reports it: its own element, and what its caps tell of sizes and
+// colour formats.
+CaptureDevice fromMonitor(GstDevice *device) {
+    CaptureDevice captured;
+    gchar *name = gst_device_get_display_name(device);
+    captured.name = QString::fromUtf8(name);
+    g_free(name);
+    if (GstStructure *properties = gst_device_get_properties(device)) {
+        if (const gchar *path = gst_structure_get_string(properties, "device.path"))
+            captured.sourceDescription = QStringLiteral("v4l2src device=%1").arg(QString::fromUtf8(path));
+        else if (const gchar *pulseName = gst_structure_get_string(properties, "node.name"))
+            captured.sourceDescription =
+                QStringLiteral("pulsesrc device=%1").arg(QString::fromUtf8(pulseName));
+        gst_structure_free(properties);
+    }
+    captured.sizes << QStringLiteral("default");
+    captured.subtypes << QStringLiteral("default");
+    if (GstCaps *caps = gst_device_get_caps(device)) {
+        for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+            const GstStructure *structure = gst_caps_get_structure(caps, i);
+            int width = 0, height = 0;
+            if (gst_structure_get_int(structure, "width", &width) &&
+                gst_structure_get_int(structure, "height", &height)) {
+                const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+                if (!captured.sizes.contains(size))
+                    captured.sizes << size;
+            }
+            const gchar *format = gst_structure_get_string(structure, "format");
+            const QString subtype =
+                format ? QString::fromUtf8(format) : QString::fromUtf8(gst_structure_get_name(structure));
+            if (!captured.subtypes.contains(subtype))
+                captured.subtypes << subtype;
+        }
+        gst_caps_unref(caps);
+    }
+    return captured;
+}
+
+std::vector<CaptureDevice> monitored(const char *deviceClass) {
+    std::vector<CaptureDevice> devices;
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, deviceClass, nullptr);
+    GList *found = gst_device_monitor_get_devices(monitor);
+    for (GList *item = found; item; item = item->next)
+        devices.push_back(fromMonitor(GST_DEVICE(item->data)));
+    g_list_free_full(found, gst_object_unref);
+    gst_object_unref(monitor);
+    return devices;
+}
+
+} // namespace
+
+bool DeviceCatalog::virtualDevicesWanted() {
+    return qEnvironmentVariableIsSet("VIRECO_VIRTUAL_DEVICES");
+}
+
+DeviceCatalog DeviceCatalog::scan() {
+    gst_init_check(nullptr, nullptr, nullptr);
+    DeviceCatalog catalog;
+    catalog.videoDevices_ = monitored("Video/Source");
+    catalog.audioDevices_ = monitored("Audio/Source");
+    if (virtualDevicesWanted()) {
+        catalog.videoDevices_.push_back(testPatternCamera());
+        catalog.videoDevices_.push_back(simulatedCaptureCard());
+        catalog.audioDevices_.push_back(testToneMicrophone());
+    }
+    for (const Compressor &candidate : videoCandidates) {
+        if (GstElementFactory *factory = gst_element_factory_find(candidate.element)) {
+            catalog.videoCompressors_ << QString::fromLatin1(candidate.name);
+            catalog.videoCompressorElements_ << QString::fromLatin1(candidate.element);
+            gst_object_unref(factory);
+        }
+    }
+    for (const Compressor &candidate : audioCandidates) {
+        if (GstElementFactory *factory = gst_element_factory_find(candidate.element)) {
+            catalog.audioCompressors_ << QString::fromLatin1(candidate.name);
+            catalog.audioCompressorElements_ << QString::fromLatin1(candidate.element);
+            gst_object_unref(factory);
+        }
+    }
+    return catalog;
+}
+
+QString DeviceCatalog::videoCompressorElement(int index) const {
+    return videoCompressorElements_.value(index);
+}
+
+QString DeviceCatalog::audioCompressorElement(int index) const {
+    return audioCompressorElements_.value(index);
+}

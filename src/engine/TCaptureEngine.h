@@ -1,0 +1,175 @@
+#pragma once
+
+#include "CaptureTypes.h"
+#include "DeviceCatalog.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+// vireco's capture engine over GStreamer. It holds the recorder's settings as properties with the
+// values the recorder starts with, offers the devices and their lists as CR LF text, previews the
+// open video device and reports what happens through signals. GStreamer's threads never emit
+// them: every notification is posted to the engine's own (window) thread first.
+class TCaptureEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit TCaptureEngine(QObject *parent = nullptr);
+    ~TCaptureEngine() override;
+
+    // ---- Settings, with the values the recorder starts with ------------------------------------
+    bool AutoStartPreview = true;
+    bool AudioCapture = false;
+    bool AudioRendering = false;
+    bool AutoConnectRelatedPins = true;
+    TAutoFileName AutoFileName = fn_Sequential;
+    QString AutoFilePrefix = QStringLiteral("vg");
+    QString CaptureFileExt = QStringLiteral("avi");
+    bool AutoRefreshPreview = true;
+    bool AutoStartPlayer = true;
+    bool AutoSize = true;
+    bool AVICaptureCanPause = false;
+    bool AVIFormatOpenDML = true;
+    TCompressionMode CompressionMode = cm_NoCompression;
+    TCompressionType CompressionType = ct_Video;
+    bool ColorKeyEnabled = false;
+    bool PreallocCapFileEnabled = false;
+    int PreallocCapFileSizeInMB = 100;
+    bool PreallocCapFileRecreate = false;
+    bool DVNativeInterleavedToAVI = false;
+    bool DVRgb219 = false;
+    bool DVReduceFrameRate = false;
+    bool DVUseExternalAudio = false;
+    TFrameGrabber FrameGrabber = fg_BothStreams;
+    int FrameCaptureZoomSize = 100;
+    bool FrameCaptureBeforeDrawing = false;
+    int FrameBuffers = 5;
+    bool BurstMode = false;
+    TFrameCaptureDest BurstType = fc_TBitmap;
+    int BurstCount = 3;
+    int BurstInterval = 0;
+    int JPEGQuality = 100;
+    bool JPEGProgressiveDisplay = false;
+    int PreviewZoomSize = 100;
+    bool FullScreenPreview = false;
+    double PlayerSpeedRatio = 1.0;
+    double PlayerFastSeekSpeedRatio = 4;
+    bool PlayerRefreshPausedDisplay = true;
+    bool ReducePreviewCPULoad = false;
+    bool VideoPortEnabled = false;
+    bool InvertedColors = false;
+    bool StoreDeviceSettingsInRegistry = true;
+    bool TranslateMouseCoordinates = true;
+    bool TVAutoTuneWeakChannels = false;
+    bool ShapeOnFrameEnabled = false;
+    bool TextOnFrameEnabled = false;
+    int TextOnFrame_Left = 0, TextOnFrame_Top = 0, TextOnFrame_Right = 320;
+    bool TextOnFrameTransparent = true;
+    TTextOnFrameAlign TextOnFrameAlign = tf_Left;
+    QString TextOnFrameString = QStringLiteral("this text can be written over video frames");
+    bool Visible = true;
+    int AudioOutputVolume = 0; // -10000 (silent) to 0
+    int AudioInputLevel = 0;   // -10000 to 0
+
+    // ---- Devices and their lists ----------------------------------------------------------------
+    QString VideoDevices() const;
+    QString AudioDevices() const;
+    QString VideoCompressors() const;
+    QString AudioCompressors() const;
+    // Of the open video device; the first line of sizes and subtypes reads "default".
+    QString VideoSizes() const;
+    QString VideoSubtypes() const;
+    QString AnalogVideoStandards() const;
+    QString VideoInputs() const;
+    QString AudioInputs() const;
+    QString AudioFormats() const;
+
+    int VideoDevice() const { return videoDevice_; }
+    // Opens another video device (a change notification follows); out-of-range indexes are refused.
+    void setVideoDevice(int index);
+    int AudioDevice() const { return audioDevice_; }
+    void setAudioDevice(int index);
+    int VideoSize() const { return videoSize_; }
+    void setVideoSize(int index);
+    int VideoSubtype() const { return videoSubtype_; }
+    void setVideoSubtype(int index);
+    int AnalogVideoStandard() const { return analogStandard_; }
+    void setAnalogVideoStandard(int index);
+    int VideoInput() const { return videoInput_; }
+    void setVideoInput(int index);
+    int AudioInput() const { return audioInput_; }
+    void setAudioInput(int index);
+    int VideoCompressor() const { return videoCompressor_; }
+    void setVideoCompressor(int index);
+    int AudioCompressor() const { return audioCompressor_; }
+    void setAudioCompressor(int index);
+    TAudioFormat AudioFormat() const { return audioFormat_; }
+    void setAudioFormat(TAudioFormat format);
+
+    // A size in pixels instead of one from the list (0 × 0: the device's own); stretch lets the
+    // picture take any proportions.
+    void setVideoSizeInPixels(QSize size, bool stretch);
+    QSize requestedVideoSize() const { return requestedSize_; }
+
+    // What the open video device can do; all false without a device.
+    CaptureCapabilities capabilities() const;
+
+    // The frame rate asked of the device (0: its own); negative rates are ignored.
+    double FrameRate() const { return frameRate_; }
+    void setFrameRate(double rate);
+    // Frames per second actually received by the preview.
+    double CurrentFrameRate() const { return measuredRate_; }
+
+    // The folder for recordings, created when it is read; the process's working directory at the
+    // engine's creation unless set. A folder that cannot be made is reported in the error log.
+    QString StoragePath();
+    void setStoragePath(const QString &path) { storagePath_ = path; }
+
+    // ---- Preview ------------------------------------------------------------------------------------
+    bool StartPreview();
+    void StopPreview();
+    bool IsPreviewStarted() const { return previewing_; }
+
+    static const char *severityName(int severity); // "Informational", "Warning", "Error"
+    enum Severity { Informational, Warning, Error };
+
+signals:
+    void OnChangeVideoDevice();
+    void OnChangeAudioDevice();
+    void OnPreviewStarted();
+    void OnErrorLog(int errorType, const QString &severity, const QString &message);
+    // A preview frame, delivered on the engine's thread.
+    void frameReady(const QImage &frame);
+
+private:
+    struct Preview;
+    void reportError(Severity severity, const QString &message);
+    void openVideoDevice();
+    const CaptureDevice *currentVideoDevice() const;
+    void deliverFrame(const QImage &frame, qint64 monotonicNanoseconds);
+    void restartPreviewIfRunning();
+
+    DeviceCatalog catalog_;
+    int videoDevice_ = 0;
+    int audioDevice_ = 0;
+    int videoSize_ = 0;
+    int videoSubtype_ = 0;
+    int analogStandard_ = 0;
+    int videoInput_ = 0;
+    int audioInput_ = 0;
+    int videoCompressor_ = 0;
+    int audioCompressor_ = 0;
+    TAudioFormat audioFormat_ = af_default;
+    double frameRate_ = 0;
+    QSize requestedSize_;
+    bool stretchRequested_ = false;
+    double measuredRate_ = 0;
+    QString storagePath_;
+    bool previewing_ = false;
+    std::unique_ptr<Preview> preview_;
+    std::vector<qint64> recentFrames_;
+};

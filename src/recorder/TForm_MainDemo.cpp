@@ -1,0 +1,520 @@
+#include "TForm_MainDemo.h"
+
+#include "HandlerGuard.h"
+#include "IniFile.h"
+#include "ProgramFolder.h"
+#include "TCaptureEngine.h"
+#include "VideoArea.h"
+#include "WindowsPath.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace {
+
+// The client area of the shipped layout, with room below it where the event log is shown.
+constexpr int clientWidth = 661;
+constexpr int clientHeight = 515;
+constexpr int logHeight = 150;
+constexpr int menuHeight = 22;
+
+template <class Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel *label(QWidget *parent, const QString &text, int left, int top) {
+    auto *caption = new QLabel(text, parent);
+    caption->move(left, top);
+    caption->adjustSize();
+    return caption;
+}
+
+QComboBox *listBox(QWidget *parent, const char *name, int left, int top, int width) {
+    auto *box = place(new QComboBox(parent), name, left, top, width, 21);
+    box->setEditable(true); // editable drop-down lists, as the recorder always had
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                    int width = 60) {
+    return place(new QPushButton(caption, parent), name, left, top, width, 23);
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                    int width = 90) {
+    return place(new QCheckBox(caption, parent), name, left, top, width, 17);
+}
+
+QSlider *volume(QWidget *parent, const char *name, int left, int top, int width) {
+    auto *slider = place(new QSlider(Qt::Horizontal, parent), name, left, top, width, 20);
+    slider->setRange(-10000, 0);
+    slider->setTickInterval(400);
+    slider->setTickPosition(QSlider::TicksBelow);
+    return slider;
+}
+
+QToolButton *playerButton(QWidget *parent, const char *name, const QString &hint,
+                          QStyle::StandardPixmap glyph, int left, int top) {
+    auto *tool = place(new QToolButton(parent), name, left, top, 24, 22);
+    tool->setIcon(parent->style()->standardIcon(glyph));
+    tool->setToolTip(hint);
+    tool->setAccessibleName(hint);
+    return tool;
+}
+
+} // namespace
+
+TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent)
+    : QWidget(parent), buttons_(new QButtonGroup(this)) {
+    auto *frame = new QGroupBox(caption, this);
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(4, 2, 4, 2);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *item = new QRadioButton(items[i], frame);
+        buttons_->addButton(item, i);
+        grid->addWidget(item, i / columns, i % columns);
+    }
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    connect(buttons_, &QButtonGroup::idClicked, this, &TRadioGroup::clicked);
+}
+
+int TRadioGroup::itemIndex() const {
+    return buttons_->checkedId();
+}
+
+void TRadioGroup::setItemIndex(int index) {
+    if (index == itemIndex() || !buttons_->button(index))
+        return;
+    buttons_->button(index)->setChecked(true);
+    emit clicked();
+}
+
+TForm_MainDemo::TForm_MainDemo(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      VideoGrabber1(new TCaptureEngine(this)) {
+    setObjectName(QStringLiteral("Form_MainDemo"));
+    setWindowTitle(QStringLiteral("Tabvora——录制程序"));
+    setFixedSize(clientWidth, menuHeight + clientHeight + logHeight);
+    VideoGrabber1->setObjectName(QStringLiteral("VideoGrabber1"));
+
+    createMenus();
+    createAudioGroup();
+    createVideoGroup();
+    createPreviewAndCaptureGroups();
+    createPlayerGroup();
+
+    const int top = menuHeight;
+    TrackBar1 = place(new QSlider(Qt::Horizontal, this), "TrackBar1", 246, top + 167, 403, 22);
+    TrackBar2 = place(new QSlider(Qt::Vertical, this), "TrackBar2", 220, top + 118, 26, 397);
+    TrackBar2->setRange(0, 110);
+    TrackBar2->setValue(100);
+    TrackBar2->setAccessibleName(QStringLiteral("预览缩放"));
+    VideoGrabber1Area = place(new VideoArea(this), "VideoGrabber1Area", 254, top + 191, 387, 318);
+    Edit4 = place(new QLineEdit(this), "Edit4", 15, top + 496, 200, 21);
+    Edit4->setReadOnly(true);
+    Edit4->setStyleSheet(QStringLiteral("background: silver;"));
+    Edit4->setAccessibleName(QStringLiteral("状态"));
+    // Hidden controls of later parts of the window.
+    Edit10 = place(new QLineEdit(this), "Edit10", 15, top + 470, 200, 21);
+    Edit11 = place(new QLineEdit(this), "Edit11", 220, top + 470, 40, 21);
+    Button18 = button(this, "Button18", QStringLiteral("rst"), 260, top + 470, 30);
+    Button5 = button(this, "Button5", QStringLiteral("捕获帧"), 290, top + 470);
+    RadioGroup7 = new TRadioGroup(QStringLiteral("自动命名"),
+                                  {QStringLiteral("按序号"), QStringLiteral("按日期")}, 2, this);
+    place(RadioGroup7, "RadioGroup7", 350, top + 470, 150, 40);
+    for (QWidget *hidden : std::initializer_list<QWidget *>{Edit10, Edit11, Button18, Button5, RadioGroup7})
+        hidden->setVisible(false);
+
+    // The event log, which the shipped layout kept below the client area, is shown under it.
+    Memo1 = place(new QPlainTextEdit(this), "Memo1", 11, top + clientHeight, clientWidth - 22, logHeight - 6);
+    Memo1->setReadOnly(true);
+    Memo1->setFont(QFont(QStringLiteral("Arial")));
+    Memo1->setAccessibleName(QStringLiteral("事件记录"));
+
+    connectHandlers();
+    runGuarded([this] { FormCreate(); });
+}
+
+TForm_MainDemo::~TForm_MainDemo() = default;
+
+void TForm_MainDemo::createMenus() {
+    MainMenu1 = place(new QMenuBar(this), "MainMenu1", 0, 0, clientWidth, menuHeight);
+    File1 = MainMenu1->addMenu(QStringLiteral("文件"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    Edit5 = MainMenu1->addMenu(QStringLiteral("编辑"));
+    Edit5->setObjectName(QStringLiteral("Edit5"));
+    Filters1 = MainMenu1->addMenu(QStringLiteral("过滤器"));
+    Filters1->setObjectName(QStringLiteral("Filters1"));
+    Options1 = MainMenu1->addMenu(QStringLiteral("选项"));
+    Options1->setObjectName(QStringLiteral("Options1"));
+    DetachVideoWindow1 = Options1->addAction(QStringLiteral("Detach video window"));
+    AttachVideoWindow1 = Options1->addAction(QStringLiteral("Attach video window"));
+    AutoRefreshPreview1 = Options1->addAction(QStringLiteral("Auto refresh preview"));
+    AutoRefreshPreview1->setCheckable(true);
+    AutoStartPlayer1 = Options1->addAction(QStringLiteral("Auto start player"));
+    AutoStartPlayer1->setCheckable(true);
+    About1 = Options1->addAction(QStringLiteral("About"));
+}
+
+void TForm_MainDemo::createAudioGroup() {
+    GroupBoxAudio =
+        place(new QGroupBox(QStringLiteral("音频源"), this), "GroupBoxAudio", 11, menuHeight + 11, 315, 104);
+    QWidget *g = GroupBoxAudio;
+    ComboBox3 = listBox(g, "ComboBox3", 8, 16, 170);
+    ComboBox3->setAccessibleName(QStringLiteral("音频设备"));
+    CheckBox3 = checkBox(g, "CheckBox3", QStringLiteral("捕获"), 186, 18, 50);
+    CheckBox5 = checkBox(g, "CheckBox5", QStringLiteral("转换 "), 240, 18, 60);
+    label(g, QStringLiteral("音频输入    "), 8, 42);
+    ComboBox10 = listBox(g, "ComboBox10", 70, 40, 108);
+    label(g, QStringLiteral("音频格式  "), 8, 66);
+    ComboBox4 = listBox(g, "ComboBox4", 70, 64, 108);
+    label(g, QStringLiteral("输入音量     "), 184, 40);
+    TrackBar4 = volume(g, "TrackBar4", 240, 40, 70);
+    label(g, QStringLiteral("输出音量     "), 184, 66);
+    TrackBar3 = volume(g, "TrackBar3", 240, 66, 70);
+}
+
+void TForm_MainDemo::createVideoGroup() {
+    GroupBoxVideo =
+        place(new QGroupBox(QStringLiteral("视频源"), this), "GroupBoxVideo", 336, menuHeight + 11, 313, 104);
+    QWidget *g = GroupBoxVideo;
+    ComboBox2 = listBox(g, "ComboBox2", 8, 16, 180);
+    ComboBox2->setAccessibleName(QStringLiteral("视频设备"));
+    label(g, QStringLiteral("帧频率   "), 196, 19);
+    Edit1 = place(new QLineEdit(QStringLiteral("0"), g), "Edit1", 240, 16, 36, 21);
+    Edit1->setAccessibleName(QStringLiteral("帧频率"));
+    Button12 = button(g, "Button12", QStringLiteral("ok"), 278, 15, 28);
+    label(g, QStringLiteral("视频大小    "), 8, 44);
+    ComboBox1 = listBox(g, "ComboBox1", 70, 42, 118);
+    label(g, QStringLiteral("视频类型    "), 8, 70);
+    ComboBox7 = listBox(g, "ComboBox7", 70, 68, 118);
+    // Placed beyond the group's client area in the shipped layout: kept there, reachable by Tab.
+    label(g, QStringLiteral("视频输入"), 8, 110);
+    ComboBox9 = listBox(g, "ComboBox9", 70, 108, 118);
+    label(g, QStringLiteral("模拟 std"), 8, 136);
+    ComboBox8 = listBox(g, "ComboBox8", 70, 134, 118);
+    Button11 = button(g, "Button11", QStringLiteral("摄像控制"), 196, 108);
+    Button27 = button(g, "Button27", QStringLiteral("调谐器"), 196, 134);
+    Button10 = button(g, "Button10", QStringLiteral("设备"), 196, 42, 50);
+    Button3 = button(g, "Button3", QStringLiteral("属性"), 250, 42, 50);
+    Button13 = button(g, "Button13", QStringLiteral("效果"), 196, 68, 50);
+    Button25 = button(g, "Button25", QStringLiteral("多帧捕获"), 250, 68, 50);
+    Button26 = button(g, "Button26", QStringLiteral("视频控制"), 250, 94, 50);
+    RadioGroup2 =
+        new TRadioGroup(QStringLiteral("视频尺寸"),
+                        {QStringLiteral("原始大小"), QStringLiteral("80x60"), QStringLiteral("160x120"),
+                         QStringLiteral("320x240"), QStringLiteral("352x288"), QStringLiteral("640x480"),
+                         QStringLiteral("720x576")},
+                        2, g);
+    place(RadioGroup2, "RadioGroup2", 8, 160, 200, 100);
+    CheckBox6 = checkBox(g, "CheckBox6", QStringLiteral("可拉伸"), 210, 160, 60);
+    CheckBox12 = checkBox(g, "CheckBox12", QStringLiteral("1/2 DV 帧频率"), 210, 180, 100);
+    CheckBox14 = checkBox(g, "CheckBox14", QStringLiteral("DV 外部音源"), 210, 200, 100);
+    for (QWidget *hidden : std::initializer_list<QWidget *>{Button10, Button3, Button13, Button25, Button26,
+                                                            RadioGroup2, CheckBox6, CheckBox12, CheckBox14})
+        hidden->setVisible(false);
+}
+
+void TForm_MainDemo::createPreviewAndCaptureGroups() {
+    const int top = menuHeight;
+    GroupBoxPreview =
+        place(new QGroupBox(QStringLiteral("预览"), this), "GroupBoxPreview", 11, top + 118, 209, 49);
+    QWidget *p = GroupBoxPreview;
+    Button9 = button(p, "Button9", QStringLiteral("开始"), 8, 18);
+    Button8 = button(p, "Button8", QStringLiteral("停止"), 72, 18);
+    Button22 = button(p, "Button22", QStringLiteral("全屏"), 136, 18);
+    CheckBox2 = checkBox(p, "CheckBox2", QStringLiteral("显示"), 8, 52, 50);
+    CheckBox4 = checkBox(p, "CheckBox4", QStringLiteral("透明"), 60, 52, 50);
+    CheckBox9 = checkBox(p, "CheckBox9", QStringLiteral("视屏端口"), 8, 72, 80);
+    CheckBox10 = checkBox(p, "CheckBox10", QStringLiteral("降低CPU负荷预览"), 90, 72, 110);
+
+    RadioGroup4 = new TRadioGroup(
+        QStringLiteral("质量"),
+        {QStringLiteral("较好 "), QStringLiteral("正常"), QStringLiteral("一般"), QStringLiteral("较差")}, 4,
+        this);
+    place(RadioGroup4, "RadioGroup4", 11, top + 170, 209, 36);
+    RadioGroup4->setStyleSheet(QStringLiteral("QRadioButton { color: navy; font-weight: bold; }"));
+
+    GroupBoxCapture =
+        place(new QGroupBox(QStringLiteral("捕获AVI"), this), "GroupBoxCapture", 11, top + 209, 209, 284);
+    QWidget *c = GroupBoxCapture;
+    Button17 = button(c, "Button17", QStringLiteral("开始"), 6, 16, 46);
+    Button2 = button(c, "Button2", QStringLiteral("停止"), 56, 16, 46);
+    Button14 = button(c, "Button14", QStringLiteral("暂停"), 106, 16, 46);
+    Button1 = button(c, "Button1", QStringLiteral("重置"), 156, 16, 46);
+    CheckBox8 = checkBox(c, "CheckBox8", QStringLiteral("OpenDML 格式"), 6, 44, 100);
+    CheckBox1 = checkBox(c, "CheckBox1", QStringLiteral("允许暂停"), 110, 44, 90);
+    RadioGroup3 = new TRadioGroup(
+        QStringLiteral("压缩模式"),
+        {QStringLiteral("不压缩"), QStringLiteral("录时压缩"), QStringLiteral("录后压缩")}, 1, c);
+    place(RadioGroup3, "RadioGroup3", 6, 64, 96, 80);
+    RadioGroup1 =
+        new TRadioGroup(QStringLiteral("压缩类型"),
+                        {QStringLiteral("视频"), QStringLiteral("音频"), QStringLiteral("视频音频")}, 1, c);
+    place(RadioGroup1, "RadioGroup1", 106, 64, 96, 80);
+    CheckBox7 = checkBox(c, "CheckBox7", QStringLiteral("预先分配文件大小     "), 6, 150, 130);
+    Edit3 = place(new QLineEdit(QStringLiteral("100"), c), "Edit3", 140, 148, 40, 21);
+    label(c, QStringLiteral("Mb"), 184, 151);
+    label(c, QStringLiteral("视频压缩    "), 6, 178);
+    ComboBox6 = listBox(c, "ComboBox6", 70, 176, 132);
+    label(c, QStringLiteral("音频压缩    "), 6, 204);
+    ComboBox5 = listBox(c, "ComboBox5", 70, 202, 132);
+    label(c, QStringLiteral("存储路径    "), 6, 232);
+    Edit2 = place(new QLineEdit(c), "Edit2", 70, 230, 132, 21);
+    Edit2->setAccessibleName(QStringLiteral("存储路径"));
+    Button4 = button(c, "Button4", QStringLiteral("设置"), 140, 256, 60);
+    Button4->setVisible(false);
+    CheckBox15 = checkBox(c, "CheckBox15", QStringLiteral("录制无压缩的原始视频音频"), 6, 290, 190);
+}
+
+void TForm_MainDemo::createPlayerGroup() {
+    GroupBoxPlayer = place(new QGroupBox(QStringLiteral("播放器"), this), "GroupBoxPlayer", 248,
+                           menuHeight + 119, 401, 48);
+    QWidget *g = GroupBoxPlayer;
+    SpeedButton7 = playerButton(g, "SpeedButton7", QStringLiteral("回放"), QStyle::SP_BrowserReload, 6, 18);
+    SpeedButton7->setText(QStringLiteral("回放"));
+    SpeedButton1 =
+        playerButton(g, "SpeedButton1", QStringLiteral("打开"), QStyle::SP_DialogOpenButton, 32, 18);
+    Button16 = button(g, "Button16", QStringLiteral("关闭"), 58, 18, 40);
+    SpeedButton8 = playerButton(g, "SpeedButton8", QStringLiteral("play backwards"),
+                                QStyle::SP_MediaSeekBackward, 102, 18);
+    SpeedButton4 = playerButton(g, "SpeedButton4", QStringLiteral("play"), QStyle::SP_MediaPlay, 128, 18);
+    SpeedButton5 =
+        playerButton(g, "SpeedButton5", QStringLiteral("rewinds"), QStyle::SP_MediaSkipBackward, 154, 18);
+    SpeedButton6 = playerButton(g, "SpeedButton6", QStringLiteral("fast forwards"),
+                                QStyle::SP_MediaSkipForward, 180, 18);
+    SpeedButton2 = playerButton(g, "SpeedButton2", QStringLiteral("pause"), QStyle::SP_MediaPause, 206, 18);
+    SpeedButton3 = playerButton(g, "SpeedButton3", QStringLiteral("stop"), QStyle::SP_MediaStop, 232, 18);
+    label(g, QStringLiteral("进退 "), 262, 22);
+    Edit21 = place(new QLineEdit(g), "Edit21", 290, 18, 30, 21);
+    UpDown2 = place(new QSpinBox(g), "UpDown2", 290, 18, 30, 21);
+    UpDown2->setVisible(false);
+    label(g, QStringLiteral("速度  "), 326, 22);
+    Edit8 = place(new QLineEdit(g), "Edit8", 356, 18, 36, 21);
+    UpDown1 = place(new QSpinBox(g), "UpDown1", 356, 18, 36, 21);
+    UpDown1->setRange(500, 2000);
+    UpDown1->setVisible(false);
+}
+
+void TForm_MainDemo::connectHandlers() {
+    connect(VideoGrabber1, &TCaptureEngine::OnChangeVideoDevice, this,
+            guardedSlot(this, &TForm_MainDemo::VideoGrabber1ChangeVideoDevice));
+    connect(VideoGrabber1, &TCaptureEngine::OnChangeAudioDevice, this,
+            guardedSlot(this, &TForm_MainDemo::VideoGrabber1ChangeAudioDevice));
+    connect(VideoGrabber1, &TCaptureEngine::OnErrorLog, this,
+            [this](int type, const QString &severity, const QString &message) {
+                runGuarded([&] { VideoGrabber1ErrorLog(type, severity, message); });
+            });
+    connect(VideoGrabber1, &TCaptureEngine::frameReady, VideoGrabber1Area, &VideoArea::showFrame);
+    // Typing into a list box selects nothing: the handlers then pass -1, which the engine ignores.
+    auto changed = [this](QComboBox *box, void (TForm_MainDemo::*handler)()) {
+        connect(box, &QComboBox::activated, this, guardedSlot(this, handler));
+        connect(box, &QComboBox::editTextChanged, this, [this, box, handler] {
+            if (box->findText(box->currentText()) < 0) {
+                const QSignalBlocker quiet(box);
+                box->setCurrentIndex(-1);
+            }
+            runGuarded([&] { (this->*handler)(); });
+        });
+    };
+    changed(ComboBox2, &TForm_MainDemo::ComboBox2Change);
+    changed(ComboBox1, &TForm_MainDemo::ComboBox1Change);
+    changed(ComboBox7, &TForm_MainDemo::ComboBox7Change);
+    changed(ComboBox8, &TForm_MainDemo::ComboBox8Change);
+    changed(ComboBox9, &TForm_MainDemo::ComboBox9Change);
+    connect(Button12, &QPushButton::clicked, this, guardedSlot(this, &TForm_MainDemo::Button12Click));
+    connect(RadioGroup2, &TRadioGroup::clicked, this, guardedSlot(this, &TForm_MainDemo::RadioGroup2Click));
+    connect(CheckBox6, &QCheckBox::clicked, this, guardedSlot(this, &TForm_MainDemo::CheckBox6Click));
+    connect(Exit1, &QAction::triggered, this, guardedSlot(this, &TForm_MainDemo::Exit1Click));
+}
+
+void TForm_MainDemo::FormCreate() {
+    TCaptureEngine &engine = *VideoGrabber1;
+    FillComboBox(ComboBox2, engine.VideoDevices(), engine.VideoDevice());
+    FillComboBox(ComboBox3, engine.AudioDevices(), engine.AudioDevice());
+    FillComboBox(ComboBox5, engine.AudioCompressors(), engine.AudioCompressor());
+    FillComboBox(ComboBox6, engine.VideoCompressors(), engine.VideoCompressor());
+
+    CheckBox1->setChecked(engine.AVICaptureCanPause);
+    CheckBox2->setChecked(engine.Visible);
+    CheckBox3->setChecked(engine.AudioCapture);
+    CheckBox4->setChecked(engine.ColorKeyEnabled);
+    CheckBox5->setChecked(engine.AudioRendering);
+    CheckBox7->setChecked(engine.PreallocCapFileEnabled);
+    CheckBox8->setChecked(engine.AVIFormatOpenDML);
+    CheckBox10->setChecked(engine.ReducePreviewCPULoad);
+    CheckBox15->setChecked(engine.DVNativeInterleavedToAVI);
+
+    Edit2->setText(engine.StoragePath());
+    Edit3->setText(QString::number(engine.PreallocCapFileSizeInMB));
+    Edit8->setText(QString::number(engine.PlayerSpeedRatio));
+    Edit11->setText(QString::number(engine.PreviewZoomSize) + QLatin1Char('%'));
+
+    RadioGroup1->setItemIndex(engine.CompressionType);
+    RadioGroup3->setItemIndex(engine.CompressionMode);
+    RadioGroup4->setItemIndex(engine.FrameGrabber);
+    RadioGroup7->setItemIndex(engine.AutoFileName);
+
+    UpDown1->setValue(static_cast<int>(engine.PlayerSpeedRatio * 1000));
+    UpDown2->setValue(static_cast<int>(engine.PlayerFastSeekSpeedRatio));
+    Edit21->setText(QString::number(UpDown2->value()));
+
+    AutoRefreshPreview1->setChecked(engine.AutoRefreshPreview);
+    AutoStartPlayer1->setChecked(engine.AutoStartPlayer);
+
+    const IniFile config(programFolder() + QStringLiteral("config.ini"));
+    SkinData1.loadFromFile(
+        localPathFromWindowsText(config.readString(QStringLiteral("skin"), QStringLiteral("path"))));
+    if (!SkinData1.active())
+        SkinData1.setActive(true);
+}
+
+void TForm_MainDemo::FillComboBox(QComboBox *box, const QString &listText, int index) {
+    const QSignalBlocker quiet(box);
+    box->clearEditText();
+    box->clear();
+    box->addItems(linesOf(listText));
+    if (box->count() > 0)
+        box->setCurrentIndex(index);
+    else
+        box->setCurrentIndex(-1);
+}
+
+void TForm_MainDemo::UpdateControls() {
+    const TCaptureEngine &engine = *VideoGrabber1;
+    const CaptureCapabilities can = engine.capabilities();
+    const bool frameGrabberOn = engine.FrameGrabber != fg_Disabled;
+    CheckBox9->setChecked(engine.VideoPortEnabled);
+    CheckBox9->setEnabled(can.videoPort);
+    CheckBox12->setChecked(engine.DVReduceFrameRate);
+    CheckBox12->setEnabled(can.digitalVideo);
+    CheckBox14->setChecked(engine.DVUseExternalAudio);
+    CheckBox14->setEnabled(can.digitalVideo);
+    CheckBox15->setEnabled(can.digitalVideo);
+    Edit1->setEnabled(!can.digitalVideo);
+    Button12->setEnabled(!can.digitalVideo);
+    Edit5->setEnabled(can.externalTransport);
+    Button1->setEnabled(engine.AVICaptureCanPause);
+    Button3->setEnabled(!can.digitalVideo);
+    Button5->setEnabled(frameGrabberOn);
+    Button11->setEnabled(can.cameraControl);
+    Button13->setEnabled(can.videoQuality);
+    Button14->setEnabled(engine.AVICaptureCanPause);
+    Button25->setEnabled(frameGrabberOn);
+    Button26->setEnabled(can.videoControl);
+    Button27->setEnabled(can.tvTuner);
+    ComboBox8->setEnabled(can.analogVideoDecoder);
+    ComboBox9->setEnabled(can.videoCrossbar);
+    RadioGroup3->setEnabled(true);
+    RadioGroup1->setEnabled(true);
+    if (!engine.AudioCapture) {
+        RadioGroup1->setItemIndex(0);
+        RadioGroup1->setEnabled(false);
+    }
+}
+
+void TForm_MainDemo::VideoGrabber1ChangeVideoDevice() {
+    TCaptureEngine &engine = *VideoGrabber1;
+    UpdateControls();
+    {
+        const QSignalBlocker quiet(ComboBox2);
+        ComboBox2->setCurrentIndex(engine.VideoDevice());
+    }
+    Edit1->setText(QString::number(engine.FrameRate(), 'f', 2));
+    FillComboBox(ComboBox1, engine.VideoSizes(), engine.VideoSize());
+    FillComboBox(ComboBox7, engine.VideoSubtypes(), engine.VideoSubtype());
+    FillComboBox(ComboBox8, engine.AnalogVideoStandards(), engine.AnalogVideoStandard());
+    FillComboBox(ComboBox9, engine.VideoInputs(), engine.VideoInput());
+}
+
+void TForm_MainDemo::VideoGrabber1ChangeAudioDevice() {
+    TCaptureEngine &engine = *VideoGrabber1;
+    FillComboBox(ComboBox4, engine.AudioFormats(), engine.AudioFormat());
+    FillComboBox(ComboBox10, engine.AudioInputs(), engine.AudioInput());
+    TrackBar3->setValue(engine.AudioOutputVolume);
+    TrackBar4->setValue(engine.AudioInputLevel);
+}
+
+void TForm_MainDemo::VideoGrabber1ErrorLog(int, const QString &severity, const QString &message) {
+    log(QLatin1Char('[') + severity + QStringLiteral("] ") + message);
+}
+
+void TForm_MainDemo::log(const QString &line) {
+    Memo1->appendPlainText(line);
+}
+
+void TForm_MainDemo::ComboBox2Change() {
+    VideoGrabber1->setVideoDevice(ComboBox2->currentIndex());
+}
+void TForm_MainDemo::ComboBox1Change() {
+    VideoGrabber1->setVideoSize(ComboBox1->currentIndex());
+}
+void TForm_MainDemo::ComboBox7Change() {
+    VideoGrabber1->setVideoSubtype(ComboBox7->currentIndex());
+}
+void TForm_MainDemo::ComboBox8Change() {
+    VideoGrabber1->setAnalogVideoStandard(ComboBox8->currentIndex());
+}
+void TForm_MainDemo::ComboBox9Change() {
+    VideoGrabber1->setVideoInput(ComboBox9->currentIndex());
+}
+
+void TForm_MainDemo::Button12Click() {
+    bool isNumber = false;
+    const double rate = Edit1->text().trimmed().toDouble(&isNumber);
+    VideoGrabber1->setFrameRate(isNumber ? rate : 0);
+    if (VideoGrabber1->IsPreviewStarted())
+        log(QStringLiteral("current frame rate: ") +
+            QString::number(VideoGrabber1->CurrentFrameRate(), 'f', 2) + QStringLiteral(" fps."));
+}
+
+void TForm_MainDemo::RadioGroup2Click() {
+    static constexpr QSize sizes[] = {{0, 0},     {80, 60},   {160, 120}, {320, 240},
+                                      {352, 288}, {640, 480}, {720, 576}};
+    const int item = RadioGroup2->itemIndex();
+    if (item < 0)
+        return;
+    VideoGrabber1->setVideoSizeInPixels(sizes[item], CheckBox6->isChecked());
+    ComboBox1->setEnabled(item == 0);
+}
+
+void TForm_MainDemo::CheckBox6Click() {
+    RadioGroup2Click();
+}
+
+void TForm_MainDemo::FormClose() {
+    VideoGrabber1->StopPreview();
+    QCoreApplication::quit();
+}
+
+void TForm_MainDemo::Exit1Click() {
+    close();
+}
+
+void TForm_MainDemo::closeEvent(QCloseEvent *event) {
+    runGuarded([this] { FormClose(); });
+    event->accept();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "SkinEngine.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+class TCaptureEngine;
+class VideoArea;
+
+// A group of radio buttons standing for one setting, read and set by item index.
+class TRadioGroup : public QWidget {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent);
+    int itemIndex() const;
+    // Selecting from code runs the click handling when the selection changes.
+    void setItemIndex(int index);
+signals:
+    void clicked();
+
+private:
+    QButtonGroup *buttons_;
+};
+
+// vireco's main window: a control panel over the capture engine VideoGrabber1.
+class TForm_MainDemo : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm_MainDemo(QWidget *parent = nullptr);
+    ~TForm_MainDemo() override;
+
+    void FormCreate();
+    void FormClose();
+    void Exit1Click();
+    void FillComboBox(QComboBox *box, const QString &listText, int index);
+    void UpdateControls();
+    void VideoGrabber1ChangeVideoDevice();
+    void VideoGrabber1ChangeAudioDevice();
+    void VideoGrabber1ErrorLog(int errorType, const QString &severity, const QString &message);
+    void ComboBox2Change();
+    void ComboBox1Change();
+    void ComboBox7Change();
+    void ComboBox8Change();
+    void ComboBox9Change();
+    void Button12Click();
+    void RadioGroup2Click();
+    void CheckBox6Click();
+    // One line of the event log.
+    void log(const QString &line);
+
+    TCaptureEngine *VideoGrabber1;
+    VideoArea *VideoGrabber1Area;
+    SkinEngine SkinData1;
+
+    QMenuBar *MainMenu1;
+    QMenu *File1, *Edit5, *Filters1, *Options1;
+    QAction *Exit1, *AutoRefreshPreview1, *AutoStartPlayer1, *DetachVideoWindow1, *AttachVideoWindow1,
+        *About1;
+
+    QGroupBox *GroupBoxAudio, *GroupBoxVideo, *GroupBoxPreview, *GroupBoxCapture, *GroupBoxPlayer;
+    QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7, *ComboBox8,
+        *ComboBox9, *ComboBox10;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
+        *CheckBox9, *CheckBox10, *CheckBox12, *CheckBox14, *CheckBox15;
+    QSlider *TrackBar1, *TrackBar2, *TrackBar3, *TrackBar4;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit8, *Edit10, *Edit11, *Edit21;
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button8, *Button9, *Button10, *Button11,
+        *Button12, *Button13, *Button14, *Button16, *Button17, *Button18, *Button22, *Button25, *Button26,
+        *Button27;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6,
+        *SpeedButton7, *SpeedButton8;
+    QSpinBox *UpDown1, *UpDown2;
+    TRadioGroup *RadioGroup1, *RadioGroup2, *RadioGroup3, *RadioGroup4, *RadioGroup7;
+    QPlainTextEdit *Memo1;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void createAudioGroup();
+    void createVideoGroup();
+    void createPreviewAndCaptureGroups();
+    void createPlayerGroup();
+    void connectHandlers();
+};

@@ -1,0 +1,16 @@
+#include "ApplicationTitle.h"
+#include "TForm_MainDemo.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("vireco"));
+    setApplicationTitle(QStringLiteral("录制程序"));
+    TForm_MainDemo window;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    return app.exec();
+}

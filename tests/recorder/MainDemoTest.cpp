@@ -1,0 +1,166 @@
+#include "TCaptureEngine.h"
+#include "TForm_MainDemo.h"
+#include "TempProgramFolder.h"
+#include "VideoArea.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainDemoTest : public ::testing::Test {
+protected:
+    explicit MainDemoTest(bool virtualDevices = true) {
+        if (virtualDevices)
+            qputenv("VIRECO_VIRTUAL_DEVICES", "1");
+        else
+            qunsetenv("VIRECO_VIRTUAL_DEVICES");
+    }
+    ~MainDemoTest() override { qunsetenv("VIRECO_VIRTUAL_DEVICES"); }
+
+    // The window after the engine has opened its first devices.
+    TForm_MainDemo &openWindow() {
+        window = std::make_unique<TForm_MainDemo>();
+        QSignalSpy opened(window->VideoGrabber1, &TCaptureEngine::OnChangeVideoDevice);
+        if (window->ComboBox2->count() > 0) {
+            EXPECT_TRUE(opened.wait(5000));
+        }
+        return *window;
+    }
+
+    int virtualCard() const { return window->ComboBox2->count() - 1; }
+
+    TempProgramFolder folder{false};
+    std::unique_ptr<TForm_MainDemo> window;
+};
+
+TEST_F(MainDemoTest, StartFillsTheListsAndSelectsTheEnginesIndexes) {
+    TForm_MainDemo &form = openWindow();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Tabvora——录制程序"));
+    EXPECT_EQ(form.ComboBox2->count(), form.VideoGrabber1->VideoDevices().count(QStringLiteral("\r\n")) + 1);
+    EXPECT_EQ(form.ComboBox2->currentIndex(), form.VideoGrabber1->VideoDevice());
+    EXPECT_EQ(form.ComboBox3->currentText(), QStringLiteral("Virtual test-tone microphone"));
+    EXPECT_EQ(form.ComboBox1->itemText(0), QStringLiteral("default"));
+    EXPECT_EQ(form.ComboBox4->count(), 17);
+    EXPECT_EQ(form.ComboBox4->currentIndex(), 0);
+    EXPECT_EQ(form.ComboBox6->currentText(), QStringLiteral("MJPEG"));
+    EXPECT_TRUE(form.CheckBox8->isChecked());
+    EXPECT_FALSE(form.CheckBox1->isChecked());
+    EXPECT_EQ(form.Edit3->text(), QStringLiteral("100"));
+    EXPECT_EQ(form.Edit8->text(), QStringLiteral("1"));
+    EXPECT_EQ(form.RadioGroup4->itemIndex(), int(fg_BothStreams));
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("30.00"));
+    EXPECT_TRUE(form.AutoRefreshPreview1->isChecked());
+}
+
+TEST_F(MainDemoTest, ControlsFollowTheDevicesCapabilities) {
+    TForm_MainDemo &form = openWindow();
+    struct Expectation {
+        QWidget *control;
+        bool onCamera, onCard;
+    };
+    const Expectation table[] = {
+        {form.Edit1, true, false},      {form.Button12, true, false},   {form.CheckBox9, false, true},
+        {form.CheckBox12, false, true}, {form.CheckBox14, false, true}, {form.CheckBox15, false, true},
+        {form.Button3, true, false},    {form.Button11, false, true},   {form.Button13, false, true},
+        {form.Button26, false, true},   {form.Button27, false, true},   {form.ComboBox8, false, true},
+        {form.ComboBox9, false, true},
+    };
+    for (int device : {virtualCard() - 1, virtualCard()}) {
+        form.ComboBox2->setCurrentIndex(device);
+        emit form.ComboBox2->activated(device);
+        const bool card = device == virtualCard();
+        for (const Expectation &row : table)
+            EXPECT_EQ(row.control->isEnabled(), card ? row.onCard : row.onCamera)
+                << row.control->objectName().toStdString() << (card ? " on the card" : " on the camera");
+        EXPECT_EQ(form.Edit5->isEnabled(), card);
+    }
+    EXPECT_FALSE(form.RadioGroup1->isEnabled());
+    EXPECT_EQ(form.RadioGroup1->itemIndex(), 0);
+
+    form.VideoGrabber1->AVICaptureCanPause = true;
+    form.VideoGrabber1->FrameGrabber = fg_Disabled;
+    form.UpdateControls();
+    EXPECT_TRUE(form.Button1->isEnabled() && form.Button14->isEnabled());
+    EXPECT_FALSE(form.Button5->isEnabled() || form.Button25->isEnabled());
+    form.VideoGrabber1->AudioCapture = true;
+    form.UpdateControls();
+    EXPECT_TRUE(form.RadioGroup1->isEnabled());
+}
+
+TEST_F(MainDemoTest, FrameRateButton) {
+    TForm_MainDemo &form = openWindow();
+    const struct {
+        const char *text;
+        double expected;
+    } cases[] = {{"25", 25.0}, {"-5", 25.0}, {"abc", 0.0}, {"12.5", 12.5}};
+    for (const auto &c : cases) {
+        form.Edit1->setText(QString::fromUtf8(c.text));
+        form.Button12->click();
+        EXPECT_EQ(form.VideoGrabber1->FrameRate(), c.expected) << c.text;
+    }
+    EXPECT_TRUE(form.Memo1->toPlainText().startsWith(QStringLiteral("current frame rate: ")));
+    const int lines = form.Memo1->blockCount();
+    form.VideoGrabber1->StopPreview();
+    form.Button12->click();
+    EXPECT_EQ(form.Memo1->blockCount(), lines);
+}
+
+TEST_F(MainDemoTest, TypedTextInAListChangesNothing) {
+    TForm_MainDemo &form = openWindow();
+    const int device = form.VideoGrabber1->VideoDevice();
+    form.ComboBox2->setEditText(QStringLiteral("no such device"));
+    form.ComboBox1->setEditText(QStringLiteral("999x999"));
+    EXPECT_EQ(form.VideoGrabber1->VideoDevice(), device);
+    EXPECT_EQ(form.VideoGrabber1->VideoSize(), 0);
+    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(MainDemoTest, PreviewFramesAreDrawnOnTheWindowThread) {
+    TForm_MainDemo &form = openWindow();
+    QSignalSpy frames(form.VideoGrabber1, &TCaptureEngine::frameReady);
+    ASSERT_TRUE(frames.wait(5000));
+    EXPECT_FALSE(form.VideoGrabber1Area->frame().isNull());
+    EXPECT_EQ(form.VideoGrabber1Area->thread(), QThread::currentThread());
+}
+
+TEST_F(MainDemoTest, EngineErrorsBecomeLogLines) {
+    TForm_MainDemo &form = openWindow();
+    form.VideoGrabber1->setVideoDevice(99);
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("[Error] video device index out of range"));
+}
+
+TEST_F(MainDemoTest, MissingSkinDoesNotStopTheProgram) {
+    folder.writeFile(QStringLiteral("config.ini"), "[skin]\r\npath=.\\Skin\\missing.skn\r\n");
+    TForm_MainDemo &form = openWindow();
+    EXPECT_TRUE(form.SkinData1.skinFile().isEmpty());
+}
+
+class NoDevicesTest : public MainDemoTest {
+protected:
+    NoDevicesTest() : MainDemoTest(false) {}
+};
+
+TEST_F(NoDevicesTest, WindowOpensWithEmptyLists) {
+    TForm_MainDemo &form = openWindow();
+    QCoreApplication::processEvents();
+    // Real hardware, where a machine has it, is listed; nothing virtual is.
+    for (int i = 0; i < form.ComboBox2->count(); ++i)
+        EXPECT_FALSE(form.ComboBox2->itemText(i).startsWith(QStringLiteral("Virtual")));
+    if (form.ComboBox2->count() == 0) {
+        EXPECT_EQ(form.ComboBox2->currentIndex(), -1);
+        form.Button12->click();
+        form.ComboBox2->setEditText(QStringLiteral("x"));
+        EXPECT_FALSE(form.VideoGrabber1->IsPreviewStarted());
+    }
+}
+
+} // namespace
