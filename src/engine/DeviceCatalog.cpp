@@ -1,6 +1,12 @@
 #include "DeviceCatalog.h"
 
+#include <QFile>
+
+#include <fcntl.h>
 #include <gst/gst.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,17 +62,40 @@ CaptureDevice testToneMicrophone() {
     return microphone;
 }
 
-// A real device as the monitor reports it: its own element, and what its caps tell of sizes and
-// colour formats.
+// What V4L2 tells of a card's video inputs and analog standards.
+void readV4l2Inputs(const QByteArray &path, CaptureDevice &device) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    v4l2_input input{};
+    for (input.index = 0; ::ioctl(fd, VIDIOC_ENUMINPUT, &input) == 0; ++input.index)
+        device.videoInputs << QString::fromUtf8(reinterpret_cast<const char *>(input.name));
+    v4l2_standard standard{};
+    for (standard.index = 0; ::ioctl(fd, VIDIOC_ENUMSTD, &standard) == 0; ++standard.index)
+        device.analogStandards << QString::fromUtf8(reinterpret_cast<const char *>(standard.name));
+    v4l2_capability capability{};
+    if (::ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0) {
+        const quint32 caps =
+            capability.capabilities & V4L2_CAP_DEVICE_CAPS ? capability.device_caps : capability.capabilities;
+        device.capabilities.tvTuner = caps & V4L2_CAP_TUNER;
+    }
+    device.capabilities.analogVideoDecoder = !device.analogStandards.isEmpty();
+    device.capabilities.videoCrossbar = device.videoInputs.size() > 1;
+    ::close(fd);
+}
+
+// A real device as the monitor reports it: its own element, and what its caps tell of sizes, colour
+// formats and frame rate.
 CaptureDevice fromMonitor(GstDevice *device) {
     CaptureDevice captured;
     gchar *name = gst_device_get_display_name(device);
     captured.name = QString::fromUtf8(name);
     g_free(name);
     if (GstStructure *properties = gst_device_get_properties(device)) {
-        if (const gchar *path = gst_structure_get_string(properties, "device.path"))
+        if (const gchar *path = gst_structure_get_string(properties, "device.path")) {
             captured.sourceDescription = QStringLiteral("v4l2src device=%1").arg(QString::fromUtf8(path));
-        else if (const gchar *pulseName = gst_structure_get_string(properties, "node.name"))
+            readV4l2Inputs(QByteArray(path), captured);
+        } else if (const gchar *pulseName = gst_structure_get_string(properties, "node.name"))
             captured.sourceDescription =
                 QStringLiteral("pulsesrc device=%1").arg(QString::fromUtf8(pulseName));
         gst_structure_free(properties);
@@ -83,6 +112,10 @@ CaptureDevice fromMonitor(GstDevice *device) {
                 if (!captured.sizes.contains(size))
                     captured.sizes << size;
             }
+            int numerator = 0, denominator = 1;
+            if (i == 0 && gst_structure_get_fraction(structure, "framerate", &numerator, &denominator) &&
+                denominator)
+                captured.defaultFrameRate = double(numerator) / denominator;
             const gchar *format = gst_structure_get_string(structure, "format");
             const QString subtype =
                 format ? QString::fromUtf8(format) : QString::fromUtf8(gst_structure_get_name(structure));

@@ -1,8 +1,12 @@
 #include "VideoArea.h"
 
+#include "Accessibility.h"
+
 #include <QPainter>
 
 VideoArea::VideoArea(QWidget *parent) : QWidget(parent) {
+    static const bool registered = (registerAccessibleRole("VideoArea", QAccessible::Animation), true);
+    Q_UNUSED(registered);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("视频"));
 }

@@ -116,6 +116,9 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     setObjectName(QStringLiteral("Form_MainDemo"));
     setWindowTitle(QStringLiteral("Tabvora——录制程序"));
     setFixedSize(clientWidth, menuHeight + clientHeight + logHeight);
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
     VideoGrabber1->setObjectName(QStringLiteral("VideoGrabber1"));
 
     createMenus();
