@@ -134,7 +134,29 @@ public:
     void StopPreview();
     bool IsPreviewStarted() const { return previewing_; }
 
+    // ---- Recording ----------------------------------------------------------------------------------
+    struct FrameInfo {
+        qint64 frameNumber = 0;
+        qint64 droppedFrames = 0;
+        qint64 elapsedHundredths = 0;
+        int dvHours = 0, dvMinutes = 0, dvSeconds = -1, dvFrames = 0; // seconds -1: no DV time code
+    };
+    // Asks OnCaptureReadyToStart, then records into a new AVI file in the storage folder.
+    bool StartCapture();
+    // Finishes the file; OnCaptureCompleted follows.
+    bool StopCapture();
+    bool PauseCapture();
+    bool ResumeCapture();
+    bool IsCapturing() const { return recording_ != nullptr; }
+    bool IsCapturePaused() const { return paused_; }
+    QString LastCaptureFile() const { return lastCaptureFile_; }
+    // The size being recorded.
+    QSize currentVideoSize() const;
+
     static const char *severityName(int severity); // "Informational", "Warning", "Error"
+
+    // Takes a frame the streaming thread posted to the engine's thread.
+    void deliverFrame(const QImage &frame, qint64 monotonicNanoseconds);
     enum Severity { Informational, Warning, Error };
 
 signals:
@@ -144,13 +166,34 @@ signals:
     void OnErrorLog(int errorType, const QString &severity, const QString &message);
     // A preview frame, delivered on the engine's thread.
     void frameReady(const QImage &frame);
+    void OnCaptureReadyToStart(bool &okToStart);
+    void OnCaptureStarted();
+    void OnCaptureCompleted(const QString &fileName, bool success);
+    void OnFrameProgress(const TCaptureEngine::FrameInfo &info);
+    void OnDiskFull();
+    void OnDeviceLost();
+    void OnDeviceArrivalOrRemoval(bool isDeviceArrival, bool isVideoDevice, const QString &deviceName,
+                                  int deviceIndex);
+    void OnRecompressStarted();
+    void OnRecompressCompleted(bool success);
+    void OnCreatePreallocFileStarted();
+    void OnCreatePreallocFileCompleted(bool success);
+    void OnCopyPreallocDataStarted();
+    void OnCopyPreallocDataCompleted(bool success);
 
 private:
     struct Preview;
+    struct Recording;
+    QString recordingPipelineDescription(bool compressVideo, bool compressAudio) const;
+    QString sourceAndCaps(const CaptureDevice &device) const;
+    bool finishCapture(bool success);
+    bool recompress(const QString &rawFile, const QString &finalFile);
+    bool createPreallocFile(const QString &path);
+    void handleStreamingError(int domainCode, const QString &message, bool fromSource, bool noSpace);
+    void reportProgress(quint64 recordingNumber, const FrameInfo &info);
     void reportError(Severity severity, const QString &message);
     void openVideoDevice();
     const CaptureDevice *currentVideoDevice() const;
-    void deliverFrame(const QImage &frame, qint64 monotonicNanoseconds);
     void restartPreviewIfRunning();
 
     DeviceCatalog catalog_;
@@ -172,4 +215,8 @@ private:
     bool previewing_ = false;
     std::unique_ptr<Preview> preview_;
     std::vector<qint64> recentFrames_;
+    std::unique_ptr<Recording> recording_;
+    bool paused_ = false;
+    QString lastCaptureFile_;
+    quint64 recordingsStarted_ = 0;
 };

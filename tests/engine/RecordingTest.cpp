@@ -1,0 +1,200 @@
+#include "Recording.h"
+#include "TCaptureEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RecordingNamesTest, SequentialAndDateTimeNames) {
+    QTemporaryDir dir;
+    EXPECT_EQ(sequentialCaptureName(dir.path(), QStringLiteral("vg"), QStringLiteral("avi")),
+              QStringLiteral("vg000001.avi"));
+    for (const char *name : {"vg000001.avi", "VG000009.AVI", "vg12.avi", "other000050.avi", "vg000070.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(sequentialCaptureName(dir.path(), QStringLiteral("vg"), QStringLiteral("avi")),
+              QStringLiteral("vg000010.avi"));
+    EXPECT_EQ(dateTimeCaptureName(QDateTime(QDate(2026, 12, 3), QTime(4, 5, 6, 7)), QStringLiteral("avi")),
+              QStringLiteral("261203_040506_007.avi"));
+}
+
+TEST(RecordingNamesTest, StatusAndTimeCodeLines) {
+    EXPECT_EQ(frameStatusLine(7, 2, (3600 + 2 * 60 + 3) * 100 + 4),
+              QStringLiteral("frame: 7dropped:2time:01:02:03 04"));
+    EXPECT_EQ(frameStatusLine(250, 0, 1004), QStringLiteral("frame: 250dropped:0time:00:00:10 04"));
+    EXPECT_EQ(timeCodeLine(0, 0, -1, 0),
+              QString(21, QLatin1Char(' ')) + QStringLiteral("- - : - - : - -   - -"));
+    EXPECT_EQ(timeCodeLine(1, 2, 3, 4), QString(21, QLatin1Char(' ')) + QStringLiteral("01:02:03 04"));
+}
+
+class RecordingTest : public ::testing::Test {
+protected:
+    RecordingTest() {
+        qputenv("VIRECO_VIRTUAL_DEVICES", "1");
+        engine = std::make_unique<TCaptureEngine>();
+        engine->setStoragePath(dir.filePath(QStringLiteral("recordings")));
+        QSignalSpy opened(engine.get(), &TCaptureEngine::OnChangeVideoDevice);
+        opened.wait(5000);
+        QObject::connect(engine.get(), &TCaptureEngine::OnErrorLog, engine.get(),
+                         [this](int, const QString &severity, const QString &text) {
+                             errors << severity + QLatin1Char(' ') + text;
+                         });
+        const std::pair<void (TCaptureEngine::*)(), const char *> started[] = {
+            {&TCaptureEngine::OnCreatePreallocFileStarted, "prealloc"},
+            {&TCaptureEngine::OnCopyPreallocDataStarted, "copy"},
+            {&TCaptureEngine::OnRecompressStarted, "recompress"},
+            {&TCaptureEngine::OnCaptureStarted, "started"}};
+        for (const auto &[signal, name] : started)
+            QObject::connect(engine.get(), signal, engine.get(),
+                             [this, name = QString::fromLatin1(name)] { events << name; });
+        const std::pair<void (TCaptureEngine::*)(bool), const char *> completed[] = {
+            {&TCaptureEngine::OnCreatePreallocFileCompleted, "prealloc"},
+            {&TCaptureEngine::OnCopyPreallocDataCompleted, "copy"},
+            {&TCaptureEngine::OnRecompressCompleted, "recompress"}};
+        for (const auto &[signal, name] : completed)
+            QObject::connect(engine.get(), signal, engine.get(),
+                             [this, name = QString::fromLatin1(name)](bool ok) {
+                                 events << name + (ok ? QStringLiteral(" ok") : QStringLiteral(" failed"));
+                             });
+        QObject::connect(engine.get(), &TCaptureEngine::OnCaptureCompleted, engine.get(),
+                         [this](const QString &file, bool ok) {
+                             events << QStringLiteral("completed") +
+                                           (ok ? QStringLiteral(" ok") : QStringLiteral(" failed"));
+                             completedFile = file;
+                         });
+    }
+    ~RecordingTest() override {
+        engine.reset();
+        qunsetenv("VIRECO_VIRTUAL_DEVICES");
+    }
+
+    // Records until the engine has reported this many frames, then stops.
+    bool record(int frames) {
+        QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+        if (!engine->StartCapture())
+            return false;
+        while (progress.size() < frames)
+            if (!progress.wait(5000))
+                return false;
+        return engine->StopCapture();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TCaptureEngine> engine;
+    QStringList events, errors;
+    QString completedFile;
+};
+
+TEST_F(RecordingTest, EachCompressionModeWritesAPlayableFile) {
+    const struct {
+        TCompressionMode mode;
+        bool audio;
+        QStringList expectedEvents;
+    } cases[] = {
+        {cm_NoCompression, true, {QStringLiteral("started"), QStringLiteral("completed ok")}},
+        {cm_CompressOnTheFly, false, {QStringLiteral("started"), QStringLiteral("completed ok")}},
+        {cm_CompressAfterCapture,
+         true,
+         {QStringLiteral("started"), QStringLiteral("recompress"), QStringLiteral("recompress ok"),
+          QStringLiteral("completed ok")}},
+    };
+    for (const auto &c : cases) {
+        events.clear();
+        engine->CompressionMode = c.mode;
+        engine->CompressionType = ct_AudioVideo;
+        engine->AudioCapture = c.audio;
+        ASSERT_TRUE(record(12)) << c.mode << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(events, c.expectedEvents) << c.mode;
+        const AviSummary file = readAviSummary(completedFile);
+        ASSERT_TRUE(file.valid) << completedFile.toStdString();
+        EXPECT_EQ(file.streams, c.audio ? 2 : 1) << c.mode;
+        EXPECT_GE(file.totalFrames, 12) << c.mode;
+        EXPECT_GT(file.microsecondsPerFrame, 0);
+        EXPECT_TRUE(file.openDml);
+        EXPECT_EQ(engine->LastCaptureFile(), completedFile);
+        EXPECT_TRUE(engine->IsPreviewStarted());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    // Sequential names, one after the other; no leftovers of the recompression.
+    EXPECT_EQ(QDir(engine->StoragePath()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("vg000001.avi"), QStringLiteral("vg000002.avi"),
+                           QStringLiteral("vg000003.avi")}));
+}
+
+TEST_F(RecordingTest, PreallocatedFileIsCreatedThenCopied) {
+    engine->PreallocCapFileEnabled = true;
+    engine->PreallocCapFileSizeInMB = 2;
+    ASSERT_TRUE(record(5));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("prealloc"), QStringLiteral("prealloc ok"),
+                                   QStringLiteral("started"), QStringLiteral("copy"),
+                                   QStringLiteral("copy ok"), QStringLiteral("completed ok")}));
+    EXPECT_TRUE(QFile::exists(QDir(engine->StoragePath()).filePath(QStringLiteral("prealloc.avi"))));
+    EXPECT_TRUE(readAviSummary(completedFile).valid);
+}
+
+TEST_F(RecordingTest, DateTimeNames) {
+    engine->AutoFileName = fn_DateTime;
+    ASSERT_TRUE(record(3));
+    EXPECT_TRUE(QFileInfo(completedFile)
+                    .fileName()
+                    .contains(QRegularExpression(QStringLiteral("^\\d{6}_\\d{6}_\\d{3}\\.avi$"))));
+}
+
+TEST_F(RecordingTest, RefusalsGoToTheErrorLog) {
+    engine->StopCapture();
+    engine->PauseCapture();
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("Error not capturing"),
+                                   QStringLiteral("Error not capturing to AVI")}));
+    errors.clear();
+
+    ASSERT_TRUE(engine->StartCapture());
+    engine->StartCapture();
+    engine->PauseCapture();
+    engine->AVICaptureCanPause = true;
+    engine->ResumeCapture();
+    EXPECT_TRUE(engine->PauseCapture());
+    engine->PauseCapture();
+    EXPECT_TRUE(engine->ResumeCapture());
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("Error already capturing"),
+                                   QStringLiteral("Error AVICaptureCanPause property disabled"),
+                                   QStringLiteral("Warning AVI capture not paused"),
+                                   QStringLiteral("Warning AVI capture already paused")}));
+    QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+    while (progress.size() < 3)
+        ASSERT_TRUE(progress.wait(5000));
+    EXPECT_TRUE(engine->StopCapture());
+}
+
+TEST_F(RecordingTest, CancelAtTheQuestionStartsNothing) {
+    QObject::connect(engine.get(), &TCaptureEngine::OnCaptureReadyToStart, engine.get(),
+                     [](bool &ok) { ok = false; });
+    EXPECT_FALSE(engine->StartCapture());
+    EXPECT_FALSE(engine->IsCapturing());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(QDir(engine->StoragePath()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RecordingTest, DestroyingTheEngineFinishesTheRecording) {
+    QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+    ASSERT_TRUE(engine->StartCapture());
+    while (progress.size() < 5)
+        ASSERT_TRUE(progress.wait(5000));
+    const QString folder = engine->StoragePath();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    engine.reset();
+    const AviSummary file = readAviSummary(QDir(folder).filePath(QStringLiteral("vg000001.avi")));
+    EXPECT_TRUE(file.valid);
+    EXPECT_GE(file.totalFrames, 5);
+}
+
+} // namespace
