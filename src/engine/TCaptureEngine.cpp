@@ -43,8 +43,63 @@ struct TCaptureEngine::Preview {
     }
 };
 
+// Watches the system's capture devices come and go; the monitor's messages are posted to the engine.
+struct TCaptureEngine::DeviceWatch {
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    QPointer<TCaptureEngine> owner;
+
+    explicit DeviceWatch(TCaptureEngine *engine) : owner(engine) {
+        gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+        gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+        GstBus *bus = gst_device_monitor_get_bus(monitor);
+        gst_bus_set_sync_handler(
+            bus,
+            [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+                const bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
+                if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED)
+                    return GST_BUS_DROP;
+                GstDevice *device = nullptr;
+                if (added)
+                    gst_message_parse_device_added(message, &device);
+                else
+                    gst_message_parse_device_removed(message, &device);
+                gchar *name = gst_device_get_display_name(device);
+                const QString deviceName = QString::fromUtf8(name);
+                const bool video = gst_device_has_classes(device, "Video/Source");
+                g_free(name);
+                gst_object_unref(device);
+                QPointer<TCaptureEngine> owner = static_cast<DeviceWatch *>(data)->owner;
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, added, video, deviceName] {
+                        if (owner)
+                            owner->deviceChanged(added, video, deviceName);
+                    },
+                    Qt::QueuedConnection);
+                return GST_BUS_DROP;
+            },
+            this, nullptr);
+        gst_object_unref(bus);
+        gst_device_monitor_start(monitor);
+    }
+    ~DeviceWatch() {
+        gst_device_monitor_stop(monitor);
+        GstBus *bus = gst_device_monitor_get_bus(monitor);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(monitor);
+    }
+};
+
+void TCaptureEngine::deviceChanged(bool arrival, bool video, const QString &name) {
+    catalog_ = DeviceCatalog::scan();
+    const QStringList names = linesOf(video ? VideoDevices() : AudioDevices());
+    emit OnDeviceArrivalOrRemoval(arrival, video, name, static_cast<int>(names.indexOf(name)));
+}
+
 TCaptureEngine::TCaptureEngine(QObject *parent)
     : QObject(parent), catalog_(DeviceCatalog::scan()), storagePath_(QDir::currentPath()) {
+    deviceWatch_ = std::make_unique<DeviceWatch>(this);
     // The first devices open once whoever made the engine has connected to its notifications.
     QMetaObject::invokeMethod(
         this,

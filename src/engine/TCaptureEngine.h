@@ -183,6 +183,8 @@ signals:
 
 private:
     struct Preview;
+    struct DeviceWatch;
+    void deviceChanged(bool arrival, bool video, const QString &name);
     struct Recording;
     QString recordingPipelineDescription(bool compressVideo, bool compressAudio) const;
     QString sourceAndCaps(const CaptureDevice &device) const;
@@ -219,4 +221,5 @@ private:
     bool paused_ = false;
     QString lastCaptureFile_;
     quint64 recordingsStarted_ = 0;
+    std::unique_ptr<DeviceWatch> deviceWatch_;
 };

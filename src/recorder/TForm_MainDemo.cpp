@@ -352,6 +352,7 @@ void TForm_MainDemo::connectHandlers() {
     connect(RadioGroup2, &TRadioGroup::clicked, this, guardedSlot(this, &TForm_MainDemo::RadioGroup2Click));
     connect(CheckBox6, &QCheckBox::clicked, this, guardedSlot(this, &TForm_MainDemo::CheckBox6Click));
     connect(Exit1, &QAction::triggered, this, guardedSlot(this, &TForm_MainDemo::Exit1Click));
+    connectCaptureHandlers();
 }
 
 void TForm_MainDemo::FormCreate() {

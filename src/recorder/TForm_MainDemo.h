@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SkinEngine.h"
+#include "TCaptureEngine.h"
 
 #include <QWidget>
 
@@ -18,7 +19,6 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QToolButton;
-class TCaptureEngine;
 class VideoArea;
 
 // A group of radio buttons standing for one setting, read and set by item index.
@@ -62,6 +62,41 @@ public:
     // One line of the event log.
     void log(const QString &line);
 
+    // ---- Recording (TForm_MainDemoCapture.cpp) ----------------------------------------------------
+    void Button17Click();
+    void Button2Click();
+    void Button14Click();
+    void Button1Click();
+    void CheckBox1Click();
+    void CheckBox3Click();
+    void RadioGroup3Click();
+    void RadioGroup1Click();
+    void ComboBox6Change();
+    void ComboBox5Change();
+    void RadioGroup4Click();
+    void CheckBox8Click();
+    void CheckBox7Click();
+    void Edit3Change();
+    void CheckBox15Click();
+    void CheckBox12Click();
+    void CheckBox14Click();
+    void Edit2Change();
+    void RadioGroup7Click();
+    void VideoGrabber1CaptureReadyToStart(bool &okToStart);
+    void VideoGrabber1CaptureStarted();
+    void VideoGrabber1CaptureCompleted(const QString &fileName, bool success);
+    void VideoGrabber1FrameProgress(const TCaptureEngine::FrameInfo &info);
+    void VideoGrabber1DiskFull();
+    void VideoGrabber1DeviceLost();
+    void VideoGrabber1DeviceArrivalOrRemoval(bool isDeviceArrival, bool isVideoDevice,
+                                             const QString &deviceName, int deviceIndex);
+    void VideoGrabber1RecompressStarted();
+    void VideoGrabber1RecompressCompleted(bool success);
+    void VideoGrabber1CreatePreallocFileStarted();
+    void VideoGrabber1CreatePreallocFileCompleted(bool success);
+    void VideoGrabber1CopyPreallocDataStarted();
+    void VideoGrabber1CopyPreallocDataCompleted(bool success);
+
     TCaptureEngine *VideoGrabber1;
     VideoArea *VideoGrabber1Area;
     SkinEngine SkinData1;
@@ -97,4 +132,5 @@ private:
     void createPreviewAndCaptureGroups();
     void createPlayerGroup();
     void connectHandlers();
+    void connectCaptureHandlers();
 };
