@@ -440,8 +440,8 @@ struct TCaptureEngine::Recording {
     std::atomic<qint64> frames{0};
     std::atomic<qint64> firstTimestamp{-1};
     GstElement *rate = nullptr;
-    bool failed = false;
     bool diskFull = false;
+    std::atomic<bool> fileFinished{false}; // the file writer has received the end of the streams
 };
 
 QSize TCaptureEngine::currentVideoSize() const {
@@ -552,6 +552,16 @@ bool TCaptureEngine::StartCapture() {
     }
     GstElement *file = gst_bin_get_by_name(GST_BIN(pipeline), "file");
     g_object_set(file, "location", QFile::encodeName(recording->writtenFile).constData(), nullptr);
+    GstPad *fileInput = gst_element_get_static_pad(file, "sink");
+    gst_pad_add_probe(
+        fileInput, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS)
+                static_cast<Recording *>(data)->fileFinished = true;
+            return GST_PAD_PROBE_OK;
+        },
+        recording.get(), nullptr);
+    gst_object_unref(fileInput);
     gst_object_unref(file);
 
     StopPreview();
@@ -604,8 +614,10 @@ bool TCaptureEngine::StartCapture() {
     gst_bus_set_sync_handler(
         GST_ELEMENT_BUS(pipeline),
         [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            // Only errors are kept on the bus, for the end of the recording to look at; nothing
+            // else piles up there during a long recording.
             if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
-                return GST_BUS_PASS;
+                return GST_BUS_DROP;
             GError *error = nullptr;
             gst_message_parse_error(message, &error, nullptr);
             const bool noSpace = error && error->domain == GST_RESOURCE_ERROR &&
@@ -655,13 +667,15 @@ void TCaptureEngine::handleStreamingError(int, const QString &message, bool from
     if (noSpace) {
         recording_->diskFull = true;
         emit OnDiskFull();
+        finishCapture(false);
     } else if (fromSource) {
+        // The device went away: what was recorded is finished into a whole file.
         emit OnDeviceLost();
+        finishCapture(true);
     } else {
         reportError(Error, message);
+        finishCapture(false);
     }
-    recording_->failed = true;
-    finishCapture(false);
 }
 
 bool TCaptureEngine::PauseCapture() {
@@ -720,28 +734,35 @@ bool TCaptureEngine::finishCapture(bool success) {
     std::unique_ptr<Recording> recording = std::move(recording_);
     paused_ = false;
     if (preview_ && success) {
-        // The sources end their streams and the muxer writes the file's index and headers.
+        // The recorded streams end where they enter the muxer, so the file is finished even when
+        // a source has gone away; the muxer then writes the index and headers.
         for (const char *valve : {"videovalve", "audiovalve"})
             if (GstElement *element = gst_bin_get_by_name(GST_BIN(preview_->pipeline), valve)) {
                 g_object_set(element, "drop", FALSE, nullptr);
+                GstPad *input = gst_element_get_static_pad(element, "sink");
+                gst_pad_send_event(input, gst_event_new_eos());
+                gst_object_unref(input);
                 gst_object_unref(element);
             }
-        gst_element_send_event(preview_->pipeline, gst_event_new_eos());
         GstBus *bus = gst_element_get_bus(preview_->pipeline);
-        GstMessage *end = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
-                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        success = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS && recording->frames > 0;
-        if (end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR) {
-            GError *error = nullptr;
-            gst_message_parse_error(end, &error, nullptr);
-            reportError(Error, QString::fromUtf8(error ? error->message : "streaming error"));
-            g_clear_error(&error);
-        } else if (!end) {
-            reportError(Error, QStringLiteral("the recording did not finish in time"));
+        QString failure;
+        for (int waited = 0; !recording->fileFinished && waited < 100 && failure.isEmpty(); ++waited) {
+            if (GstMessage *error = gst_bus_timed_pop_filtered(bus, GST_SECOND / 10, GST_MESSAGE_ERROR)) {
+                GError *details = nullptr;
+                gst_message_parse_error(error, &details, nullptr);
+                // A source that failed is expected here; only the writing side matters.
+                if (!GST_IS_BASE_SRC(GST_MESSAGE_SRC(error)))
+                    failure = QString::fromUtf8(details ? details->message : "streaming error");
+                g_clear_error(&details);
+                gst_message_unref(error);
+            }
         }
-        if (end)
-            gst_message_unref(end);
         gst_object_unref(bus);
+        if (!failure.isEmpty())
+            reportError(Error, failure);
+        else if (!recording->fileFinished)
+            reportError(Error, QStringLiteral("the recording did not finish in time"));
+        success = recording->fileFinished && failure.isEmpty() && recording->frames > 0;
     }
     preview_.reset();
     previewing_ = false;
