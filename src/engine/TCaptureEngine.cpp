@@ -374,6 +374,37 @@ template <class Session> void attachFrameSink(GstElement *pipeline, Session *ses
 
 } // namespace
 
+void TCaptureEngine::watchErrors(GstElement *pipeline) {
+    // Errors from any element reach the engine's thread.
+    gst_bus_set_sync_handler(
+        GST_ELEMENT_BUS(pipeline),
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            // Only errors are kept on the bus, for the end of the recording to look at; nothing
+            // else piles up there during a long recording.
+            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+                return GST_BUS_DROP;
+            GError *error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            const bool noSpace = error && error->domain == GST_RESOURCE_ERROR &&
+                                 error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT;
+            const bool fromSource = GST_IS_BASE_SRC(GST_MESSAGE_SRC(message));
+            const QString text = QString::fromUtf8(error ? error->message : "streaming error");
+            const int code = error ? error->code : 0;
+            g_clear_error(&error);
+            QPointer<TCaptureEngine> owner = *static_cast<QPointer<TCaptureEngine> *>(data);
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, code, text, fromSource, noSpace] {
+                    if (owner)
+                        owner->handleStreamingError(code, text, fromSource, noSpace);
+                },
+                Qt::QueuedConnection);
+            return GST_BUS_PASS;
+        },
+        new QPointer<TCaptureEngine>(this),
+        [](gpointer data) { delete static_cast<QPointer<TCaptureEngine> *>(data); });
+}
+
 bool TCaptureEngine::StartPreview() {
     const CaptureDevice *device = currentVideoDevice();
     if (!device) {
@@ -398,6 +429,7 @@ bool TCaptureEngine::StartPreview() {
     preview->pipeline = pipeline;
     preview->owner = this;
     attachFrameSink(pipeline, preview.get());
+    watchErrors(pipeline);
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         reportError(Error, QStringLiteral("cannot start the preview of ") + device->name);
         return false;
@@ -610,34 +642,7 @@ bool TCaptureEngine::StartCapture() {
     gst_object_unref(progressPad);
     gst_object_unref(progress);
 
-    // Errors from any element reach the engine's thread; EOS is waited for when stopping.
-    gst_bus_set_sync_handler(
-        GST_ELEMENT_BUS(pipeline),
-        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
-            // Only errors are kept on the bus, for the end of the recording to look at; nothing
-            // else piles up there during a long recording.
-            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
-                return GST_BUS_DROP;
-            GError *error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            const bool noSpace = error && error->domain == GST_RESOURCE_ERROR &&
-                                 error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT;
-            const bool fromSource = GST_IS_BASE_SRC(GST_MESSAGE_SRC(message));
-            const QString text = QString::fromUtf8(error ? error->message : "streaming error");
-            const int code = error ? error->code : 0;
-            g_clear_error(&error);
-            QPointer<TCaptureEngine> owner = *static_cast<QPointer<TCaptureEngine> *>(data);
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, code, text, fromSource, noSpace] {
-                    if (owner)
-                        owner->handleStreamingError(code, text, fromSource, noSpace);
-                },
-                Qt::QueuedConnection);
-            return GST_BUS_PASS;
-        },
-        new QPointer<TCaptureEngine>(this),
-        [](gpointer data) { delete static_cast<QPointer<TCaptureEngine> *>(data); });
+    watchErrors(pipeline);
 
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         reportError(Error, QStringLiteral("cannot start the capture"));
@@ -661,7 +666,12 @@ void TCaptureEngine::reportProgress(quint64 recordingNumber, const FrameInfo &in
 
 void TCaptureEngine::handleStreamingError(int, const QString &message, bool fromSource, bool noSpace) {
     if (!recording_) {
-        reportError(Error, message);
+        if (fromSource) {
+            emit OnDeviceLost();
+            StopPreview();
+        } else {
+            reportError(Error, message);
+        }
         return;
     }
     if (noSpace) {

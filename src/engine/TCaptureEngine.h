@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <atomic>
+
+struct _GstElement;
+using GstElement = _GstElement;
 #include <memory>
 
 // vireco's capture engine over GStreamer. It holds the recorder's settings as properties with the
@@ -191,6 +194,7 @@ private:
     bool finishCapture(bool success);
     bool recompress(const QString &rawFile, const QString &finalFile);
     bool createPreallocFile(const QString &path);
+    void watchErrors(GstElement *pipeline);
     void handleStreamingError(int domainCode, const QString &message, bool fromSource, bool noSpace);
     void reportProgress(quint64 recordingNumber, const FrameInfo &info);
     void reportError(Severity severity, const QString &message);
