@@ -14,6 +14,7 @@
 #include <gst/video/video.h>
 
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -688,7 +689,7 @@ void TCaptureEngine::handleStreamingError(int, const QString &message, bool from
     }
 }
 
-bool TCaptureEngine::PauseCapture() {
+bool TCaptureEngine::setCapturePaused(bool pause) {
     if (!recording_) {
         reportError(Error, QStringLiteral("not capturing to AVI"));
         return false;
@@ -697,39 +698,33 @@ bool TCaptureEngine::PauseCapture() {
         reportError(Error, QStringLiteral("AVICaptureCanPause property disabled"));
         return false;
     }
-    if (paused_) {
-        reportError(Warning, QStringLiteral("AVI capture already paused"));
+    if (paused_ == pause) {
+        reportError(Warning, pause ? QStringLiteral("AVI capture already paused")
+                                   : QStringLiteral("AVI capture not paused"));
         return false;
     }
-    for (const char *valve : {"videovalve", "audiovalve"})
-        if (GstElement *element = gst_bin_get_by_name(GST_BIN(preview_->pipeline), valve)) {
-            g_object_set(element, "drop", TRUE, nullptr);
-            gst_object_unref(element);
-        }
-    paused_ = true;
+    // Closed valves keep the recorded streams from reaching the file.
+    forEachValve([pause](GstElement *valve) { g_object_set(valve, "drop", pause ? TRUE : FALSE, nullptr); });
+    paused_ = pause;
     return true;
 }
 
+bool TCaptureEngine::PauseCapture() {
+    return setCapturePaused(true);
+}
+
 bool TCaptureEngine::ResumeCapture() {
-    if (!recording_) {
-        reportError(Error, QStringLiteral("not capturing to AVI"));
-        return false;
-    }
-    if (!AVICaptureCanPause) {
-        reportError(Error, QStringLiteral("AVICaptureCanPause property disabled"));
-        return false;
-    }
-    if (!paused_) {
-        reportError(Warning, QStringLiteral("AVI capture not paused"));
-        return false;
-    }
-    for (const char *valve : {"videovalve", "audiovalve"})
-        if (GstElement *element = gst_bin_get_by_name(GST_BIN(preview_->pipeline), valve)) {
-            g_object_set(element, "drop", FALSE, nullptr);
-            gst_object_unref(element);
+    return setCapturePaused(false);
+}
+
+void TCaptureEngine::forEachValve(const std::function<void(GstElement *)> &action) {
+    if (!preview_)
+        return;
+    for (const char *name : {"videovalve", "audiovalve"})
+        if (GstElement *valve = gst_bin_get_by_name(GST_BIN(preview_->pipeline), name)) {
+            action(valve);
+            gst_object_unref(valve);
         }
-    paused_ = false;
-    return true;
 }
 
 bool TCaptureEngine::StopCapture() {
@@ -746,14 +741,12 @@ bool TCaptureEngine::finishCapture(bool success) {
     if (preview_ && success) {
         // The recorded streams end where they enter the muxer, so the file is finished even when
         // a source has gone away; the muxer then writes the index and headers.
-        for (const char *valve : {"videovalve", "audiovalve"})
-            if (GstElement *element = gst_bin_get_by_name(GST_BIN(preview_->pipeline), valve)) {
-                g_object_set(element, "drop", FALSE, nullptr);
-                GstPad *input = gst_element_get_static_pad(element, "sink");
-                gst_pad_send_event(input, gst_event_new_eos());
-                gst_object_unref(input);
-                gst_object_unref(element);
-            }
+        forEachValve([](GstElement *valve) {
+            g_object_set(valve, "drop", FALSE, nullptr);
+            GstPad *input = gst_element_get_static_pad(valve, "sink");
+            gst_pad_send_event(input, gst_event_new_eos());
+            gst_object_unref(input);
+        });
         GstBus *bus = gst_element_get_bus(preview_->pipeline);
         QString failure;
         for (int waited = 0; !recording->fileFinished && waited < 100 && failure.isEmpty(); ++waited) {

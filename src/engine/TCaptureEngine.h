@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 struct _GstElement;
 using GstElement = _GstElement;
@@ -195,6 +196,8 @@ private:
     bool recompress(const QString &rawFile, const QString &finalFile);
     bool createPreallocFile(const QString &path);
     void watchErrors(GstElement *pipeline);
+    bool setCapturePaused(bool pause);
+    void forEachValve(const std::function<void(GstElement *)> &action);
     void handleStreamingError(int domainCode, const QString &message, bool fromSource, bool noSpace);
     void reportProgress(quint64 recordingNumber, const FrameInfo &info);
     void reportError(Severity severity, const QString &message);
