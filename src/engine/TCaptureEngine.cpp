@@ -166,24 +166,25 @@ QString TCaptureEngine::AudioCompressors() const {
     return listText(catalog_.audioCompressors());
 }
 
-QString TCaptureEngine::VideoSizes() const {
+QString TCaptureEngine::videoDeviceList(QStringList CaptureDevice::*list) const {
     const CaptureDevice *device = currentVideoDevice();
-    return device ? listText(device->sizes) : QString();
+    return device ? listText(device->*list) : QString();
+}
+
+QString TCaptureEngine::VideoSizes() const {
+    return videoDeviceList(&CaptureDevice::sizes);
 }
 
 QString TCaptureEngine::VideoSubtypes() const {
-    const CaptureDevice *device = currentVideoDevice();
-    return device ? listText(device->subtypes) : QString();
+    return videoDeviceList(&CaptureDevice::subtypes);
 }
 
 QString TCaptureEngine::AnalogVideoStandards() const {
-    const CaptureDevice *device = currentVideoDevice();
-    return device ? listText(device->analogStandards) : QString();
+    return videoDeviceList(&CaptureDevice::analogStandards);
 }
 
 QString TCaptureEngine::VideoInputs() const {
-    const CaptureDevice *device = currentVideoDevice();
-    return device ? listText(device->videoInputs) : QString();
+    return videoDeviceList(&CaptureDevice::videoInputs);
 }
 
 QString TCaptureEngine::AudioInputs() const {
@@ -236,30 +237,30 @@ void TCaptureEngine::setAudioDevice(int index) {
     emit OnChangeAudioDevice();
 }
 
-void TCaptureEngine::setVideoSize(int index) {
+bool TCaptureEngine::selectInVideoDevice(QStringList CaptureDevice::*list, int index, int &selected) {
+    // Indexes outside the open device's list are ignored.
     const CaptureDevice *device = currentVideoDevice();
-    if (device && inRange(index, device->sizes)) {
-        videoSize_ = index;
+    if (!device || !inRange(index, device->*list))
+        return false;
+    selected = index;
+    return true;
+}
+
+void TCaptureEngine::setVideoSize(int index) {
+    if (selectInVideoDevice(&CaptureDevice::sizes, index, videoSize_))
         restartPreviewIfRunning();
-    }
 }
 
 void TCaptureEngine::setVideoSubtype(int index) {
-    const CaptureDevice *device = currentVideoDevice();
-    if (device && inRange(index, device->subtypes))
-        videoSubtype_ = index;
+    selectInVideoDevice(&CaptureDevice::subtypes, index, videoSubtype_);
 }
 
 void TCaptureEngine::setAnalogVideoStandard(int index) {
-    const CaptureDevice *device = currentVideoDevice();
-    if (device && inRange(index, device->analogStandards))
-        analogStandard_ = index;
+    selectInVideoDevice(&CaptureDevice::analogStandards, index, analogStandard_);
 }
 
 void TCaptureEngine::setVideoInput(int index) {
-    const CaptureDevice *device = currentVideoDevice();
-    if (device && inRange(index, device->videoInputs))
-        videoInput_ = index;
+    selectInVideoDevice(&CaptureDevice::videoInputs, index, videoInput_);
 }
 
 void TCaptureEngine::setAudioInput(int index) {
@@ -323,8 +324,11 @@ QString TCaptureEngine::sourceAndCaps(const CaptureDevice &device) const {
         gst_util_double_to_fraction(frameRate_, &numerator, &denominator);
         caps += QStringLiteral(",framerate=%1/%2").arg(numerator).arg(denominator);
     }
+    // Without stretching, a picture of other proportions keeps its own, with borders.
     return device.sourceDescription +
-           QStringLiteral(" ! videoconvert ! videoscale ! videorate name=rate ! ") + caps;
+           QStringLiteral(" ! videoconvert ! videoscale add-borders=%1 ! videorate name=rate ! ")
+               .arg(stretchRequested_ ? QStringLiteral("false") : QStringLiteral("true")) +
+           caps;
 }
 
 namespace {
@@ -473,7 +477,6 @@ struct TCaptureEngine::Recording {
     std::atomic<qint64> frames{0};
     std::atomic<qint64> firstTimestamp{-1};
     GstElement *rate = nullptr;
-    bool diskFull = false;
     std::atomic<bool> fileFinished{false}; // the file writer has received the end of the streams
 };
 
@@ -676,7 +679,6 @@ void TCaptureEngine::handleStreamingError(int, const QString &message, bool from
         return;
     }
     if (noSpace) {
-        recording_->diskFull = true;
         emit OnDiskFull();
         finishCapture(false);
     } else if (fromSource) {

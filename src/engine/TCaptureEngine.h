@@ -203,6 +203,8 @@ private:
     void reportError(Severity severity, const QString &message);
     void openVideoDevice();
     const CaptureDevice *currentVideoDevice() const;
+    QString videoDeviceList(QStringList CaptureDevice::*list) const;
+    bool selectInVideoDevice(QStringList CaptureDevice::*list, int index, int &selected);
     void restartPreviewIfRunning();
 
     DeviceCatalog catalog_;
