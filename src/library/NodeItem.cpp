@@ -71,6 +71,11 @@ NodeItem *asNode(QTreeWidgetItem *item) {
     return item && item->type() == NodeItem::Type ? static_cast<NodeItem *>(item) : nullptr;
 }
 
+int nodeIdOf(QTreeWidgetItem *entry) {
+    const NodeItem *node = asNode(entry);
+    return node ? node->nodeId() : 0;
+}
+
 NodeItem *selectedNode(const QTreeWidget *list) {
     QTreeWidgetItem *current = list->currentItem();
     return current && current->isSelected() ? asNode(current) : nullptr;

@@ -44,6 +44,9 @@ private:
 // The entry as a NodeItem, or nullptr.
 NodeItem *asNode(QTreeWidgetItem *item);
 
+// The node ID of an entry; 0 (the root) for no entry.
+int nodeIdOf(QTreeWidgetItem *entry);
+
 // The list's selected entry, the one every command acts on; nullptr when none is selected.
 NodeItem *selectedNode(const QTreeWidget *list);
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString pictureFilter = QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;");
-
 // Only JPEG and bitmap files are taken, whatever the case of their extension.
 bool isPictureFile(const QString &name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -32,11 +30,6 @@ bool isPictureFile(const QString &name) {
 // The entry's name: the file name without its four-character extension.
 QString pictureName(const QString &fileName) {
     return cutToBytes(fileName.chopped(4), nodeNameBytes);
-}
-
-int nodeIdOf(QTreeWidgetItem *entry) {
-    const NodeItem *node = asNode(entry);
-    return node ? node->nodeId() : 0;
 }
 
 } // namespace
@@ -86,7 +79,7 @@ void TForm1::AddPicMenuClick() {
         return;
     }
     const QStringList files =
-        Dialogs::current().openFiles(QStringLiteral("添加图片曲谱:"), pictureFilter, false);
+        Dialogs::current().openFiles(QStringLiteral("添加图片曲谱:"), OpenPictureDialog1Filter, false);
     if (files.isEmpty())
         return;
     {

@@ -24,13 +24,6 @@
 
 namespace {
 
-const QString pictureFilter = QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;");
-
-int nodeIdOf(QTreeWidgetItem *entry) {
-    const NodeItem *node = asNode(entry);
-    return node ? node->nodeId() : 0;
-}
-
 void writeWholeFile(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -150,7 +143,8 @@ void TForm1::Image1DblClick() {
 }
 
 void TForm1::ChangePicture(int id) {
-    const QStringList files = Dialogs::current().openFiles(QStringLiteral("更改曲谱"), pictureFilter, false);
+    const QStringList files =
+        Dialogs::current().openFiles(QStringLiteral("更改曲谱"), OpenPictureDialog1Filter, false);
     if (files.isEmpty())
         return;
     ReplacePicture(id, files.first());

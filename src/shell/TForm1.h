@@ -238,6 +238,8 @@ public:
     TStatusBar *StatusBar1;
 
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
+    // The filter of the picture dialogs (OpenPictureDialog1).
+    static const QString OpenPictureDialog1Filter;
     SkinEngine SkinData1;
 
 protected:

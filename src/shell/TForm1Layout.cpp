@@ -2,6 +2,7 @@
 // status bar. Handlers are bound in TForm1.cpp.
 #include "TForm1.h"
 
+#include "ObjectNames.h"
 #include "TImage.h"
 #include "TStatusBar.h"
 
@@ -29,11 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class Widget> Widget *named(Widget *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QAction *menuItem(QMenu *menu, const char *name, const QString &caption, const QString &hint = {}) {
     auto *action = menu->addAction(caption);
@@ -89,6 +85,8 @@ QTreeWidget *treeList(QWidget *parent, const char *name) {
 }
 
 } // namespace
+
+const QString TForm1::OpenPictureDialog1Filter = QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;");
 
 void TForm1::createMenus() {
     MainMenu1 = named(new QMenuBar(this), "MainMenu1");

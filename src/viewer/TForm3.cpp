@@ -4,6 +4,7 @@
 #include "BrowserRules.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
+#include "ObjectNames.h"
 #include "Sounds.h"
 #include "TImage.h"
 #include "WindowWheel.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr int wheelLine = 8;
 const QString speedMessage = QStringLiteral("请输入一个有效的数值，在1到220之间");
-
-template <class Widget> Widget *named(Widget *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QToolButton *switchButton(QWidget *parent, const char *name, const QString &text) {
     auto *button = named(new QToolButton(parent), name);
