@@ -178,7 +178,8 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::FormCreate() {
-    Label3->setText(QStringLiteral("注\r释").replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    // The two characters one above the other, beside the note.
+    Label3->setText(QStringLiteral("注\n释"));
     LayoutStatusBar();
     // Hints reach the window as status-tip events; event() hands them to DisplayHint.
 
