@@ -3,7 +3,7 @@
 // The output is TABVORA_AUDIO_SINK (a null output with clock sync when unset, for machines
 // without sound hardware). Run: build/bench/metronome_bench
 #include "AudioService.h"
-#include "TForm3.h"
+#include "FullScreenBrowser.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,0 +1,36 @@
+#include "ApplicationTitle.h"
+#include "TForm1.h"
+#include "SplashScreen.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <memory>
+
+namespace {
+void centreOnScreen(QWidget &window) {
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("tabvora"));
+
+    auto splash = std::make_unique<TsplashForm>();
+    centreOnScreen(*splash);
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    setApplicationTitle(QStringLiteral("TabvoraV4.0"));
+
+    TForm1 mainWindow;
+    centreOnScreen(mainWindow);
+    mainWindow.show();
+
+    splash->hide();
+    splash.reset();
+    return app.exec();
+}

@@ -1,0 +1,290 @@
+#pragma once
+
+#include "SkinEngine.h"
+#include "Zoom.h"
+
+#include <QMainWindow>
+
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class LongOperation;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TImage;
+class TStatusBar;
+struct NodeRecord;
+namespace db {
+class Connection;
+}
+
+// The main window. Its handlers are divided into feature files beside this one (TForm1<Feature>.cpp);
+// this header is divided the same way.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Window as a whole: TForm1.cpp, TForm1Layout.cpp -----------------------------------------
+    void FormCreate();
+    void FormDestroy();
+    void FormResize();
+    void ExitMenuClick();
+    void Timer1Timer();
+    void Splitter1Moved();
+    void Splitter2Moved();
+    void ShowNoteMenuClick();
+    void DisplayHint(const QString &hint);
+    void LayoutStatusBar();
+
+    // ---- Score library: TForm1Library, TForm1Catalogue, TForm1Adding, TForm1Editing, TForm1Passwords
+    bool CheckProgramPassword();
+    int MaxNodeID();
+    void InsertFolderRow(int pid, const NodeRecord &record);
+    void InsertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
+                          const QString &note = {});
+    void DeleteNodeRow(int id);
+    int CountNodes(int kind);
+    void RefreshNodeCounts();
+    void CompressDataMenuClick();
+    bool CompactLibrary();
+    void LoadTrees();
+    void TreeView1Change(QTreeWidgetItem *entry);
+    void TreeView1KeyDown(int key);
+    void TreeView1MouseDown(Qt::MouseButton button, const QPoint &position);
+    void TreePopupMenuPopup();
+
+    void AddPicMenuClick();
+    void InFolderMenuClick();
+    // Files dropped on the window from the file manager.
+    void DropFiles(const QStringList &paths);
+    void StoreProgramPassword(const QString &typed);
+    void StoreFolderPassword(int id, const QString &storedPassword);
+    // Whether a folder may open: a locked one asks for its password.
+    bool TreeView1Expanding(QTreeWidgetItem *entry);
+    // Opens the folders above an entry, asking for the locked ones.
+    void expandToShow(QTreeWidgetItem *entry);
+    // Expands every folder that may open.
+    void ExpandWholeTree();
+    void SaveAsMenuClick();
+    void PassMenuClick();
+    void PFolderMenuClick();
+    void SFolderMenuClick();
+    void DelMenuClick();
+    void SetPassMenuClick();
+    void RenameMenuClick();
+    void NoteMenuClick();
+    void Image1DblClick();
+    void ChangePicture(int id);
+    void ReplacePicture(int id, const QString &filePath);
+    void SaveStoredPicture(int id);
+    void StoreParent(int id, int parentId);
+    // The IDs of every entry below entry, children before their parents, in tree order.
+    void DeleteSubtreeRows(QTreeWidgetItem *entry, std::vector<int> &ids);
+    void TreeView1DragOver(const QPoint &position);
+    void TreeView1DragDrop(const QPoint &position);
+
+    // The open library, or nullptr when it could not be opened at start.
+    db::Connection *library() const { return ADOConnection1.get(); }
+    // Throws when the library is not open.
+    db::Connection &openedLibrary() const;
+    const QString &libraryPath() const { return libraryPath_; }
+
+    // ---- Score viewing: TForm1Display, TForm1Bookmarks, TForm1Search, TForm1Browser ---------------
+    void ShowNode(int id);
+    void FormMouseWheel(int wheelDelta);
+    void ImagePopupMenuPopup();
+    void PageControl1Change();
+    void PageControl1MouseDown();
+    void TreeView2Change(QTreeWidgetItem *entry);
+    void TreeView3Change(QTreeWidgetItem *entry);
+    void SetBookmarkFlag(int id, bool flag);
+    void SearchToBMpmenuClick();
+    void DelPMenuClick();
+    void AllDelPMenuClick();
+    void TreeView2DblClick();
+    void ToTreeTabPMenuClick();
+    void TreeView3DblClick();
+    void SearchToTreeTabPMenuClick();
+    void TreeView2MouseDown(Qt::MouseButton button, const QPoint &position);
+    void TreeView3MouseDown(Qt::MouseButton button, const QPoint &position);
+    void TreeView2KeyDown(int key);
+    // The bytes of the picture on screen, as stored; empty when none is shown.
+    QByteArray shownPictureBytes;
+    int leftPanelWidth() const;
+    void setLeftPanelWidth(int width);
+    // Set by a page change with the tabs until the mouse press that caused it has been handled.
+    bool PageChanged = false;
+    // Whether the picture menu pops up on a right click.
+    bool imageMenuSwitch = false;
+    ZoomLimits zoomLimits;
+    void PrintMenuClick();
+    void AddBookMarkMenuClick();
+    void VFmenuClick();
+    void BitBtn6Click();
+    void SearchMenuClick();
+    void ZoomOutMenuClick();
+    void ZoomInMenuClick();
+    void OldSizeMenuClick();
+    void Image1Click();
+    void Button1Click();
+
+    // ---- Online scores (not built yet: TForm1PendingHandlers.cpp) --------------------------------
+    void Edit3Click();
+    void SpeedButton11Click();
+    void Button2Click();
+
+    // ---- Media and tools (not built yet: TForm1PendingHandlers.cpp) ------------------------------
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    void TrackBar1Change();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
+    void BitBtn15Click();
+    void BitBtn16Click();
+    void Button4Click();
+    void ToolButton22Click();
+    void N51Click();
+    void N52Click();
+    void N53Click();
+    void N54Click();
+    void HelpMenuClick();
+    void N41Click();
+
+    // ---- Controls --------------------------------------------------------------------------------
+    QMenuBar *MainMenu1;
+    QMenu *F1, *E2, *E1, *T1, *H1, *N16, *N50;
+    QAction *AddPicMenu, *SaveAsMenu, *InFolderMenu, *ExitMenu, *PassMenu, *PrintMenu;
+    QAction *PFolderMenu, *SFolderMenu, *DelMenu, *SetPassMenu, *RenameMenu, *NoteMenu, *ModifyPicMenu,
+        *AddBookMarkMenu, *CutMenu, *CopyMenu, *PasteMenu;
+    QAction *VFmenu, *BMarkMenu, *SearchMenu, *ShowNoteMenu;
+    QAction *CompressDataMenu, *RunMenu, *N38, *N40, *ZoomOutMenu, *OldSizeMenu, *ZoomInMenu, *N17, *N18,
+        *N19, *N58, *N51, *N52, *N53, *N54;
+    QAction *AboutMenu, *N37, *HelpMenu, *N41;
+    QActionGroup *ViewGroup;
+
+    QMenu *TreePopupMenu, *ImagePopupMenu, *BMarkPopupMenj, *SearchPopupMenu, *PopupMenu1, *PopupMenu2;
+    QAction *NewMLPopupMenu, *NewSpMenu, *AddPicPMenu, *SaveASPMenu, *DelPopupMenu, *NotePopupMenu, *ReNPMenu,
+        *BMPMenu, *ImportPMenu, *MLPassPMenu, *N59;
+    QMenu *N21;
+    QAction *DelPMenu, *AllDelPMenu, *ToTreeTabPMenu, *SearchToTreeTabPMenu, *SearchToBMpmenu;
+    QAction *N20, *N26, *N30, *N31, *N32, *N36, *N28, *N23, *N24, *N25, *N34, *N35;
+
+    QStackedWidget *PageControl1;
+    QWidget *TabSheet1, *TabSheet4, *TabSheet5, *TabSheet6;
+    QPushButton *BitBtn14, *BitBtn17, *BitBtn18;
+
+    QWidget *Panel13;
+    QToolButton *BitBtn4, *BitBtn5, *BitBtn6, *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn15, *BitBtn16, *BitBtn11,
+        *BitBtn12, *BitBtn13, *BitBtn10;
+    QLabel *Image4;
+
+    QWidget *Panel8, *Panel9, *Panel12, *Panel10;
+    QLabel *Image3;
+    QLineEdit *Edit2, *Edit3;
+    QToolButton *SpeedButton4, *SpeedButton5, *SpeedButton7, *SpeedButton11;
+    QSlider *TrackBar1;
+    QToolButton *BitBtn1, *BitBtn2, *BitBtn3;
+    QPushButton *Button4, *Button2, *Button3;
+    QProgressBar *ProgressBar1;
+
+    QSplitter *Splitter1, *Splitter2;
+    QWidget *Panel1, *Panel5, *Panel6, *Panel7;
+    QTabWidget *PageControl2;
+    QWidget *TreeTab, *BMarkTab, *SearchTab, *TabSheet2, *TabSheet3;
+    QTreeWidget *TreeView1, *TreeView2, *TreeView3, *Lv1;
+    QLineEdit *Edit1;
+    QPushButton *Button1;
+    QTableWidget *DBGrid2;
+    QLabel *Label3;
+    QPlainTextEdit *Memo1;
+
+    QScrollArea *ScrollBox1;
+    TImage *Image1;
+    QLabel *Image2;
+    QLineEdit *Edit5, *Edit4;
+
+    TStatusBar *StatusBar1;
+
+    QTimer *Timer1, *Timer2, *Timer3, *Timer4;
+    // The filter of the picture dialogs (OpenPictureDialog1).
+    static const QString OpenPictureDialog1Filter;
+    SkinEngine SkinData1;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createMenus();
+    void createToolbars();
+    void createScorePage();
+    void createOtherPages();
+    void connectHandlers();
+    void createTreePopupMenu();
+    void createImagePopupMenu();
+    void connectViewerHandlers();
+    void connectTreeHandlers();
+    void connectPasswordHandlers();
+    void expandEntry(QTreeWidgetItem *entry);
+    void clearShownNode();
+    void createListPopupMenus();
+    void connectListHandlers();
+    // Finds the list's selected node in the catalogue, opens its folders and selects it.
+    void findInCatalogue(QTreeWidget *list);
+    // Entries of the bookmark and search lists whose rows are gone.
+    void removeListEntries(const QSet<int> &ids);
+    void showPicture(QImage picture, QByteArray storedBytes);
+    void ImportDirectory(QTreeWidgetItem *parentEntry, const QString &directory, LongOperation &operation,
+                         QSet<QString> &visited);
+    void showCataloguePage();
+    // New entries with their rows: the row is written first, so no entry stands for a row that failed.
+    QTreeWidgetItem *addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name);
+    QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath,
+                                     const QString &note);
+    // The parts of the window whose commands must wait while a long operation runs.
+    QList<QWidget *> commandSurfaces() const;
+    // Going to a page by button or menu, without a page-change event.
+    void goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list);
+    void openLibraryConnection();
+    void applySkinFromConfig();
+
+    QString libraryPath_;
+    std::unique_ptr<db::Connection> ADOConnection1;
+    bool destroyed_ = false;
+};

@@ -1,0 +1,21 @@
+// Opening the full-screen browser from the main window.
+#include "TForm1.h"
+
+#include "BrowserRules.h"
+#include "Dialogs.h"
+#include "FullScreenBrowser.h"
+#include "PictureControl.h"
+
+void TForm1::Image1Click() {
+    if (!Image1->hasPicture()) {
+        showMessage(QStringLiteral("请选择一个有效的曲谱"));
+        return;
+    }
+    // Bitmaps open nothing; JPEG and GIF pictures open in the browser.
+    if (!browsableFormat(shownPictureBytes))
+        return;
+    TForm3 browser(Image1->picture(), this);
+    browser.setToolTip(browserHint(browser.Image1->width(), browser.Image1->height()));
+    browser.Image1->setToolTip(browser.toolTip());
+    Dialogs::current().execModal(browser);
+}

@@ -1,0 +1,262 @@
+#include "FullScreenBrowser.h"
+
+#include "AudioService.h"
+#include "BrowserRules.h"
+#include "Dialogs.h"
+#include "HandlerGuard.h"
+#include "ObjectNames.h"
+#include "Sounds.h"
+#include "PictureControl.h"
+#include "WindowWheel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int wheelLine = 8;
+const QString speedMessage = QStringLiteral("请输入一个有效的数值，在1到220之间");
+
+QToolButton *switchButton(QWidget *parent, const char *name, const QString &text) {
+    auto *button = named(new QToolButton(parent), name);
+    button->setText(text);
+    button->setCheckable(true);
+    button->setAccessibleName(text);
+    return button;
+}
+
+QToolButton *zoomButton(QWidget *parent, const char *name, const QString &hint,
+                        QStyle::StandardPixmap glyph) {
+    auto *button = named(new QToolButton(parent), name);
+    button->setIcon(parent->style()->standardIcon(glyph));
+    button->setToolTip(hint);
+    button->setStatusTip(hint);
+    button->setAccessibleName(hint);
+    return button;
+}
+
+} // namespace
+
+TForm3::TForm3(const QImage &picture, QWidget *parent)
+    : QDialog(parent, Qt::Window), ScrollBox1(named(new QScrollArea(this), "ScrollBox1")),
+      Image1(named(new TImage, "Image1")), Panel1(named(new QWidget(this), "Panel1")), canvas_(new QWidget) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("浏览曲谱"));
+    setWindowState(Qt::WindowMaximized);
+
+    // The picture sits on a canvas of its own, so that dragging can move it anywhere on it.
+    canvas_->setObjectName(QStringLiteral("Canvas"));
+    Image1->setParent(canvas_);
+    Image1->setAutoSize(true);
+    Image1->setStretch(true);
+    Image1->setPicture(picture);
+    Image1->setCursor(Qt::OpenHandCursor);
+    Image1->setAccessibleName(QStringLiteral("曲谱"));
+    ScrollBox1->setWidget(canvas_);
+    ScrollBox1->verticalScrollBar()->setSingleStep(wheelLine);
+    ScrollBox1->horizontalScrollBar()->setSingleStep(wheelLine);
+    ScrollBox1->setBackgroundRole(QPalette::Window);
+
+    Panel1->setFixedHeight(35);
+    ComboBox1 = named(new QComboBox(Panel1), "ComboBox1");
+    ComboBox1->setEditable(true);
+    ComboBox1->addItem(QStringLiteral("默认声音"));
+    ComboBox1->addItems(metronomeSoundNames());
+    ComboBox1->setCurrentText(QStringLiteral("默认声音"));
+    ComboBox1->setAccessibleName(QStringLiteral("节拍声音"));
+    Label2 = named(new QLabel(QStringLiteral("速度：  "), Panel1), "Label2");
+    Edit1 = named(new QLineEdit(QStringLiteral("60"), Panel1), "Edit1");
+    Edit1->setFixedWidth(50);
+    Label2->setBuddy(Edit1);
+    SpeedButton4 = switchButton(Panel1, "SpeedButton4", QStringLiteral("节拍器"));
+    Label3 = named(new QLabel(QStringLiteral("自动播谱   "), Panel1), "Label3");
+    TrackBar1 = named(new QSlider(Qt::Horizontal, Panel1), "TrackBar1");
+    TrackBar1->setRange(0, 10);
+    TrackBar1->setValue(2);
+    TrackBar1->setFixedWidth(120);
+    TrackBar1->setAccessibleName(QStringLiteral("播谱速度"));
+    Label3->setBuddy(TrackBar1);
+    SpeedButton5 = switchButton(Panel1, "SpeedButton5", QStringLiteral("自动播谱"));
+    SpeedButton1 = zoomButton(Panel1, "SpeedButton1", QStringLiteral("放大"), QStyle::SP_ArrowUp);
+    SpeedButton2 = zoomButton(Panel1, "SpeedButton2", QStringLiteral("缩小"), QStyle::SP_ArrowDown);
+    SpeedButton3 =
+        zoomButton(Panel1, "SpeedButton3", QStringLiteral("等大"), QStyle::SP_TitleBarNormalButton);
+    Label1 = named(new QLabel(Panel1), "Label1");
+    Label1->setVisible(false);
+
+    auto *bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(4, 2, 4, 2);
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{ComboBox1, Label2, Edit1, SpeedButton4, Label3, TrackBar1,
+                                          SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
+        bar->addWidget(widget);
+    bar->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ScrollBox1, 1);
+    layout->addWidget(Panel1);
+
+    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1->setInterval(100);
+    Timer2 = named(new QTimer(this), "Timer2");
+    Timer2->setTimerType(Qt::PreciseTimer);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton1Click));
+    connect(SpeedButton2, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton2Click));
+    connect(SpeedButton3, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton3Click));
+    connect(SpeedButton4, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton4Click));
+    connect(SpeedButton5, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton5Click));
+    connect(Timer1, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer1Timer));
+    connect(Timer2, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer2Timer));
+    onWindowWheel(this, [this](int delta) { runGuarded([&] { FormMouseWheel(delta); }); });
+    Image1->installEventFilter(this);
+    placePicture();
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::placePicture() {
+    // Centred while it is smaller than the visible area.
+    const QSize visible = ScrollBox1->viewport()->size();
+    Image1->move(std::max(0, (visible.width() - Image1->width()) / 2),
+                 std::max(0, (visible.height() - Image1->height()) / 2));
+    fitCanvas();
+}
+
+void TForm3::fitCanvas() {
+    const QSize visible = ScrollBox1->viewport()->size();
+    canvas_->resize(std::max(visible.width(), Image1->geometry().right() + 1),
+                    std::max(visible.height(), Image1->geometry().bottom() + 1));
+}
+
+void TForm3::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    placePicture();
+}
+
+void TForm3::SpeedButton1Click() {
+    if (zoomPicture(*Image1, zoomLimits_, ZoomStep::Enlarge))
+        fitCanvas();
+}
+
+void TForm3::SpeedButton2Click() {
+    if (zoomPicture(*Image1, zoomLimits_, ZoomStep::Shrink))
+        fitCanvas();
+}
+
+void TForm3::SpeedButton3Click() {
+    showNaturalSize(*Image1, zoomLimits_);
+    fitCanvas();
+}
+
+void TForm3::FormMouseWheel(int wheelDelta) {
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() + (wheelDelta < 0 ? wheelLine : -wheelLine));
+}
+
+void TForm3::Image1DragOver(int x, int y) {
+    // The picture follows the cursor, held at its middle and a twelfth of its height below its top.
+    Image1->move(Image1->x() + x - Image1->width() / 2, Image1->y());
+    Image1->move(Image1->x(), Image1->y() + y - Image1->height() / 12);
+    fitCanvas();
+}
+
+bool TForm3::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != Image1)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            dragging_ = true;
+            Image1->setCursor(Qt::ClosedHandCursor);
+        }
+        return false;
+    case QEvent::MouseMove:
+        if (dragging_) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            runGuarded([&] { Image1DragOver(at.x(), at.y()); });
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+        dragging_ = false;
+        Image1->setCursor(Qt::OpenHandCursor);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TForm3::releaseOther(QToolButton *pressed) {
+    if (!pressed->isChecked())
+        return;
+    QToolButton *other = pressed == SpeedButton4 ? SpeedButton5 : SpeedButton4;
+    other->setChecked(false);
+}
+
+void TForm3::SpeedButton5Click() {
+    releaseOther(SpeedButton5);
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TForm3::Timer1Timer() {
+    if (!SpeedButton5->isChecked())
+        return;
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() + TrackBar1->value());
+}
+
+void TForm3::SpeedButton4Click() {
+    releaseOther(SpeedButton4);
+    if (Edit1->text().isEmpty()) {
+        showMessage(speedMessage);
+        return;
+    }
+    if (!SpeedButton4->isChecked()) {
+        Timer2->stop();
+        return;
+    }
+    const int speed = parseSpeed(Edit1->text());
+    if (!isValidSpeed(speed)) {
+        showMessage(speedMessage);
+        return;
+    }
+    const int interval = beatInterval(speed);
+    Label1->setText(QString::number(interval));
+    audioService().prepare();
+    Timer2->setInterval(interval);
+    Timer2->start();
+}
+
+void TForm3::Timer2Timer() {
+    if (!SpeedButton4->isChecked()) {
+        Timer2->stop();
+        return;
+    }
+    const QString sound = ComboBox1->currentText();
+    const bool played = sound == QStringLiteral("默认声音")
+                            ? audioService().playClip(builtInClick())
+                            : audioService().playFile(metronomeSoundPath(sound));
+    if (!played)
+        QApplication::beep();
+}
+
+void TForm3::FormClose() {
+    Timer2->stop();
+}
+
+void TForm3::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}

@@ -1,0 +1,275 @@
+#include "LibraryBuilder.h"
+#include "MainWindowFixture.h"
+#include "NodeItem.h"
+#include "ProgressDialog.h"
+#include "TStatusBar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+QStringList childNames(const QTreeWidgetItem *parent) {
+    QStringList names;
+    for (int i = 0; i < parent->childCount(); ++i)
+        names << parent->child(i)->text(0);
+    return names;
+}
+
+class AddingTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        targetId = library.folder(0, QStringLiteral("Target"));
+        library.folder(0, QStringLiteral("Other"), true);
+        rootPictureId = library.picture(0, QStringLiteral("root picture"), QStringLiteral(".jpg"),
+                                        encodedPicture({2, 2}, "JPG"));
+    }
+
+    // Writes a file under the source directory and answers its full path.
+    QString source(const QString &relativePath, const QByteArray &bytes = "picture bytes") {
+        const QString path = sources.filePath(relativePath);
+        folder.writeFile(path, bytes);
+        return path;
+    }
+
+    QTreeWidgetItem *entry(const QString &text) const {
+        return form->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    }
+
+    void select(const QString &text) { form->TreeView1->setCurrentItem(entry(text)); }
+
+    QString noteOf(int id) {
+        db::Statement read = library.connection().prepare("SELECT Note FROM PData WHERE ID = ?1");
+        read.bind(1, id);
+        return read.step() ? read.text(0) : QStringLiteral("<no row>");
+    }
+
+    int rowCount() {
+        db::Statement read = library.connection().prepare("SELECT count(*) FROM PData");
+        read.step();
+        return static_cast<int>(read.integer(0));
+    }
+
+    bool progressDialogGone() const {
+        const auto dialogs = form->findChildren<TAviForm *>();
+        return std::none_of(dialogs.begin(), dialogs.end(), [](TAviForm *d) { return d->isVisible(); });
+    }
+
+    LibraryBuilder library{folder.libraryPath()};
+    QTemporaryDir sources;
+    int targetId = 0;
+    int rootPictureId = 0;
+};
+
+TEST_F(AddingTest, AddingNeedsASelectedFolder) {
+    TForm1 &window = openWindow();
+    window.AddPicMenuClick();
+    select(QStringLiteral("root picture"));
+    window.AddPicMenuClick();
+    EXPECT_EQ(dialogs->messages(), QStringList(2, QStringLiteral("请先选择一个根目录!")));
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Information);
+}
+
+TEST_F(AddingTest, AddedPictureIsSortedIntoItsFolderAndNothingIsSelected) {
+    const QString file = source(QStringLiteral("scores/Blue Bossa.JPG"));
+    TForm1 &window = openWindow();
+    library.picture(targetId, QStringLiteral("Autumn"), QStringLiteral(".jpg"), "x");
+    library.picture(targetId, QStringLiteral("Cantaloupe"), QStringLiteral(".jpg"), "x");
+    select(QStringLiteral("Other"));
+    dialogs->files.push_back({file});
+    // The locked folder now has a picture and asks for its password when the tree opens.
+    dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
+
+    window.AddPicMenuClick();
+
+    ASSERT_EQ(dialogs->calls.size(), 2u);
+    EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("访问"));
+    EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("添加图片曲谱:"));
+    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;"));
+    EXPECT_EQ(childNames(entry(QStringLiteral("Other"))), QStringList{QStringLiteral("Blue Bossa")});
+    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))),
+              (QStringList{QStringLiteral("Autumn"), QStringLiteral("Cantaloupe")}));
+    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("Blue Bossa")))->nodeId()), file);
+    EXPECT_EQ(window.TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("4"));
+    EXPECT_TRUE(progressDialogGone());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AddingTest, CancelledFileDialogAddsNothing) {
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    dialogs->files.push_back({});
+    window.AddPicMenuClick();
+    EXPECT_EQ(rowCount(), 3);
+}
+
+TEST_F(AddingTest, ImportNeedsASelection) {
+    TForm1 &window = openWindow();
+    window.InFolderMenuClick();
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("必须先选择一个目录,以便导入曲谱图片!")});
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Error);
+}
+
+TEST_F(AddingTest, ImportMakesFoldersOnlyForDirectoriesHoldingPictures) {
+    // A holds only directories: B with pictures (and C below it with one), D with none.
+    source(QStringLiteral("A/B/p2.Bmp"));
+    source(QStringLiteral("A/B/p1.JPG"));
+    source(QStringLiteral("A/B/skipped.jpeg"));
+    source(QStringLiteral("A/B/skipped.gif"));
+    source(QStringLiteral("A/B/readme.txt"));
+    source(QStringLiteral("A/B/.hidden.jpg"));
+    source(QStringLiteral("A/B/C/deep.jpg"));
+    source(QStringLiteral("A/D/notes.txt"));
+    QDir().mkpath(sources.filePath(QStringLiteral("A/D/E.jpg")));
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    dialogs->directories.push_back(sources.filePath(QStringLiteral("A")));
+
+    window.InFolderMenuClick();
+
+    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("选择曲谱图片目录:"));
+    EXPECT_EQ(dialogs->messages(), QStringList{sources.filePath(QStringLiteral("A"))});
+    EXPECT_EQ(dialogs->calls[1].icon, Dialogs::Icon::None);
+    QTreeWidgetItem *target = entry(QStringLiteral("Target"));
+    EXPECT_EQ(childNames(target), QStringList{QStringLiteral("B")});
+    QTreeWidgetItem *b = target->child(0);
+    EXPECT_EQ(childNames(b), (QStringList{QStringLiteral("C"), QStringLiteral(".hidden"),
+                                          QStringLiteral("p1"), QStringLiteral("p2")}));
+    EXPECT_EQ(childNames(b->child(0)), QStringList{QStringLiteral("deep")});
+    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("p1")))->nodeId()), QStringLiteral("p1.JPG"));
+    EXPECT_EQ(noteOf(asNode(b)->nodeId()), QStringLiteral("B"));
+    EXPECT_EQ(window.StatusBar1->panelText(2), QStringLiteral("4"));
+    EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("5"));
+    EXPECT_EQ(QDir::currentPath(), QDir::currentPath());
+}
+
+TEST_F(AddingTest, ImportFromARootPictureGoesToTheRoot) {
+    source(QStringLiteral("Songs/one.jpg"));
+    TForm1 &window = openWindow();
+    select(QStringLiteral("root picture"));
+    dialogs->directories.push_back(sources.filePath(QStringLiteral("Songs")));
+    window.InFolderMenuClick();
+    EXPECT_NE(window.TreeView1->findItems(QStringLiteral("Songs"), Qt::MatchExactly).value(0), nullptr);
+}
+
+TEST_F(AddingTest, CancellingKeepsWhatWasImported) {
+    for (int i = 0; i < 10; ++i)
+        source(QStringLiteral("Many/p%1.jpg").arg(i));
+    source(QStringLiteral("Many/Sub/later.jpg"));
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    dialogs->directories.push_back(sources.filePath(QStringLiteral("Many")));
+    // The user presses "取消" once three entries (the folder and two pictures) are in the tree.
+    int inserted = 0;
+    QObject::connect(window.TreeView1->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
+        if (++inserted == 3)
+            window.findChild<TAviForm *>()->Button1->click();
+    });
+
+    window.InFolderMenuClick();
+
+    EXPECT_EQ(rowCount(), 3 + 3);
+    EXPECT_EQ(entry(QStringLiteral("Many"))->childCount(), 2);
+    EXPECT_EQ(entry(QStringLiteral("later")), nullptr);
+    EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("3"));
+    EXPECT_TRUE(progressDialogGone());
+}
+
+TEST_F(AddingTest, UnreadableFileStopsTheImportAndKeepsWhatCameBefore) {
+    source(QStringLiteral("Broken/good.jpg"));
+    QFile::link(sources.filePath(QStringLiteral("nowhere.jpg")),
+                sources.filePath(QStringLiteral("Broken/zz.jpg")));
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    dialogs->directories.push_back(sources.filePath(QStringLiteral("Broken")));
+    window.InFolderMenu->trigger();
+
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_TRUE(dialogs->messages()[1].contains(QStringLiteral("zz.jpg")))
+        << dialogs->messages()[1].toStdString();
+    EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(progressDialogGone());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window.TreeView1->updatesEnabled());
+    EXPECT_TRUE(window.MainMenu1->isEnabled());
+    // Whatever the file system listed first, the rows written stay and have entries.
+    EXPECT_EQ(rowCount() - 3,
+              entry(QStringLiteral("Broken")) ? 1 + entry(QStringLiteral("Broken"))->childCount() : 0);
+    // Counts are not refreshed after an error.
+    EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("1"));
+}
+
+TEST_F(AddingTest, DropNeedsASelection) {
+    TForm1 &window = openWindow();
+    window.DropFiles({source(QStringLiteral("a.jpg"))});
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("必须先选择一个目录,以便添加曲谱图片!")});
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(rowCount(), 3);
+}
+
+TEST_F(AddingTest, DroppedPicturesGoLastIntoTheFolderUnsorted) {
+    library.picture(targetId, QStringLiteral("zzz existing"), QStringLiteral(".jpg"), "x");
+    const QString folderNamedLikeAPicture = sources.filePath(QStringLiteral("folder.jpg"));
+    QDir().mkpath(folderNamedLikeAPicture);
+    source(QStringLiteral("folder.jpg/inside.jpg"));
+    const QStringList dropped{source(QStringLiteral("b.JPG")), source(QStringLiteral("a.Bmp")),
+                              source(QStringLiteral("c.jpeg")), folderNamedLikeAPicture,
+                              sources.filePath(QStringLiteral("folder.jpg"))};
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+
+    window.DropFiles(dropped);
+
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))),
+              (QStringList{QStringLiteral("zzz existing"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("a")))->nodeId()), dropped[1]);
+    EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("4"));
+}
+
+TEST_F(AddingTest, DropBesideARootPictureAddsAtTheRoot) {
+    TForm1 &window = openWindow();
+    select(QStringLiteral("root picture"));
+    window.DropFiles({source(QStringLiteral("loose.jpg"))});
+    EXPECT_NE(window.TreeView1->findItems(QStringLiteral("loose"), Qt::MatchExactly).value(0), nullptr);
+}
+
+TEST_F(AddingTest, FilesDroppedFromTheFileManagerArrive) {
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(source(QStringLiteral("dropped.jpg")))});
+    // Dropped onto the catalogue tree, the files still reach the window.
+    QWidget *target = window.TreeView1->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))), QStringList{QStringLiteral("dropped")});
+}
+
+TEST(ProgressDialogTest, EscapeCancelsWithoutClosing) {
+    TAviForm progress;
+    progress.show();
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress.Cancelled);
+    EXPECT_TRUE(progress.isVisible());
+    progress.close();
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_FALSE(progress.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(progress.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(progress.isModal());
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "LibraryBuilder.h"
+#include "MainWindowFixture.h"
+#include "NodeItem.h"
+#include "PictureControl.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList names(const QTreeWidget *list) {
+    QStringList result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        result << list->topLevelItem(i)->text(0);
+    return result;
+}
+
+class BookmarksTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        const QByteArray jpg = encodedPicture({6, 6}, "JPG");
+        const int songs = library.folder(0, QStringLiteral("Songs"));
+        library.folder(songs, QStringLiteral("ab"));
+        xaby = library.picture(songs, QStringLiteral("xaby"), QStringLiteral(".jpg"), jpg);
+        const int safe = library.folder(0, QStringLiteral("Safe"), true);
+        library.picture(safe, QStringLiteral("AB-1"), QStringLiteral(".jpg"), jpg);
+        library.picture(0, QStringLiteral("ÄB umlaut"), QStringLiteral(".jpg"), jpg);
+        library.picture(0, QStringLiteral("other"), QStringLiteral(".jpg"), jpg);
+        // The locked folder stays shut at start.
+        dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
+        openWindow();
+        dialogs->calls.clear();
+    }
+
+    bool flagOf(int id) {
+        db::Statement read = library.connection().prepare("SELECT BMark FROM PData WHERE ID = ?1");
+        read.bind(1, id);
+        read.step();
+        return read.boolean(0);
+    }
+
+    void search(const QString &text) {
+        form->Edit1->setText(text);
+        form->Button1Click();
+    }
+
+    LibraryBuilder library{folder.libraryPath()};
+    int xaby = 0;
+};
+
+TEST_F(BookmarksTest, SearchFoldsOnlyAsciiLettersAndSkipsFolders) {
+    search(QStringLiteral("ab"));
+    EXPECT_EQ(names(form->TreeView3), (QStringList{QStringLiteral("AB-1"), QStringLiteral("xaby")}));
+    search(QStringLiteral("äb"));
+    EXPECT_TRUE(names(form->TreeView3).isEmpty());
+    search(QStringLiteral("ÄB"));
+    EXPECT_EQ(names(form->TreeView3), QStringList{QStringLiteral("ÄB umlaut")});
+    search(QString());
+    EXPECT_EQ(names(form->TreeView3), QStringList{QStringLiteral("ÄB umlaut")});
+    EXPECT_TRUE(form->Button1->isEnabled());
+}
+
+TEST_F(BookmarksTest, EnterInTheSearchBoxSearches) {
+    form->show();
+    form->SearchMenuClick();
+    EXPECT_TRUE(form->Button1->isDefault());
+    form->Edit1->setText(QStringLiteral("other"));
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    EXPECT_EQ(names(form->TreeView3), QStringList{QStringLiteral("other")});
+    form->VFmenuClick();
+    EXPECT_FALSE(form->Button1->isDefault());
+}
+
+TEST_F(BookmarksTest, SearchResultInALockedFolderIsShown) {
+    search(QStringLiteral("AB-1"));
+    form->TreeView3->setCurrentItem(form->TreeView3->topLevelItem(0));
+    EXPECT_TRUE(form->Image1->hasPicture());
+    EXPECT_EQ(form->Edit5->text(), QStringLiteral("AB-1"));
+}
+
+TEST_F(BookmarksTest, BookmarkingTwiceListsTwiceUntilTheNextReload) {
+    QTreeWidgetItem *catalogueEntry =
+        form->TreeView1->findItems(QStringLiteral("xaby"), Qt::MatchExactly | Qt::MatchRecursive)[0];
+    form->TreeView1->setCurrentItem(catalogueEntry);
+    form->AddBookMarkMenuClick();
+    search(QStringLiteral("xaby"));
+    form->TreeView3->setCurrentItem(form->TreeView3->topLevelItem(0));
+    form->SearchToBMpmenuClick();
+    EXPECT_EQ(names(form->TreeView2), (QStringList{QStringLiteral("xaby"), QStringLiteral("xaby")}));
+    EXPECT_TRUE(flagOf(xaby));
+    EXPECT_EQ(form->PageControl2->currentWidget(), form->TreeTab);
+
+    form->TreeView2->setCurrentItem(form->TreeView2->topLevelItem(0));
+    dialogs->answers.push_back(Dialogs::Answer::Yes);
+    form->TreeView2KeyDown(Qt::Key_Delete);
+    EXPECT_EQ(dialogs->messages().last(), QStringLiteral("确认删除书签吗?"));
+    EXPECT_FALSE(flagOf(xaby));
+    EXPECT_EQ(names(form->TreeView2), QStringList{QStringLiteral("xaby")});
+
+    form->AddBookMarkMenuClick();
+    form->AddBookMarkMenuClick();
+    form->LoadTrees();
+    EXPECT_EQ(names(form->TreeView2), QStringList{QStringLiteral("xaby")});
+}
+
+TEST_F(BookmarksTest, AnsweringNoKeepsTheBookmark) {
+    library.bookmark(xaby);
+    form->LoadTrees();
+    form->TreeView2->setCurrentItem(form->TreeView2->topLevelItem(0));
+    dialogs->answers.push_back(Dialogs::Answer::No);
+    form->DelPMenuClick();
+    EXPECT_EQ(form->TreeView2->topLevelItemCount(), 1);
+    EXPECT_TRUE(flagOf(xaby));
+}
+
+TEST_F(BookmarksTest, RemovingAllAsksOnlyWhenThereAreAny) {
+    form->AllDelPMenuClick();
+    EXPECT_TRUE(dialogs->calls.empty());
+    library.bookmark(xaby);
+    form->LoadTrees();
+    dialogs->answers.push_back(Dialogs::Answer::Yes);
+    form->AllDelPMenuClick();
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("确认删除所有书签吗?")});
+    EXPECT_EQ(form->TreeView2->topLevelItemCount(), 0);
+    EXPECT_FALSE(flagOf(xaby));
+}
+
+TEST_F(BookmarksTest, RightClickEnablesTheEntriesThatApply) {
+    library.bookmark(xaby);
+    form->LoadTrees();
+    form->show();
+    form->BitBtn6Click();
+    QTreeWidget *list = form->TreeView2;
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(5, list->viewport()->height() - 3));
+    EXPECT_FALSE(form->DelPMenu->isEnabled());
+    EXPECT_FALSE(form->ToTreeTabPMenu->isEnabled());
+    EXPECT_TRUE(form->AllDelPMenu->isEnabled());
+    QTest::mousePress(list->viewport(), Qt::RightButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    EXPECT_TRUE(form->DelPMenu->isEnabled());
+    EXPECT_TRUE(form->ToTreeTabPMenu->isEnabled());
+    EXPECT_EQ(selectedNode(list), list->topLevelItem(0));
+    form->BMarkPopupMenj->hide();
+}
+
+TEST_F(BookmarksTest, GoingToTheCatalogueSelectsTheNode) {
+    search(QStringLiteral("AB-1"));
+    form->SearchMenuClick();
+    form->TreeView1->collapseAll();
+    form->TreeView3->setCurrentItem(form->TreeView3->topLevelItem(0));
+    // The picture is in a locked folder, which asks before it opens.
+    dialogs->modals.push_back([](QDialog &) { return int(QDialog::Accepted); });
+    form->TreeView3DblClick();
+    EXPECT_EQ(dialogs->calls.back().caption, QStringLiteral("访问"));
+    EXPECT_TRUE(selectedNode(form->TreeView1)->parent()->isExpanded());
+    EXPECT_EQ(form->PageControl2->currentWidget(), form->TreeTab);
+    EXPECT_TRUE(form->VFmenu->isChecked());
+    NodeItem *selected = selectedNode(form->TreeView1);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->text(0), QStringLiteral("AB-1"));
+    EXPECT_EQ(selected->nodeId(), asNode(form->TreeView3->topLevelItem(0))->nodeId());
+}
+
+} // namespace
