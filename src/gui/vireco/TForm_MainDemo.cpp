@@ -328,9 +328,7 @@ void TForm_MainDemo::connectHandlers() {
     connect(VideoGrabber1, &TCaptureEngine::OnChangeAudioDevice, this,
             guardedSlot(this, &TForm_MainDemo::VideoGrabber1ChangeAudioDevice));
     connect(VideoGrabber1, &TCaptureEngine::OnErrorLog, this,
-            [this](int type, const QString &severity, const QString &message) {
-                runGuarded([&] { VideoGrabber1ErrorLog(type, severity, message); });
-            });
+            guardedSlot(this, &TForm_MainDemo::VideoGrabber1ErrorLog));
     connect(VideoGrabber1, &TCaptureEngine::frameReady, VideoGrabber1Area, &VideoArea::showFrame);
     // Typing into a list box selects nothing: the handlers then pass -1, which the engine ignores.
     auto changed = [this](QComboBox *box, void (TForm_MainDemo::*handler)()) {

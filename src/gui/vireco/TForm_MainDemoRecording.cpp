@@ -36,36 +36,22 @@ void TForm_MainDemo::connectCaptureHandlers() {
     connect(Edit3, &QLineEdit::textChanged, this, guardedSlot(this, &TForm_MainDemo::Edit3Change));
     connect(Edit2, &QLineEdit::textEdited, this, guardedSlot(this, &TForm_MainDemo::Edit2Change));
 
-    connect(engine, &TCaptureEngine::OnCaptureReadyToStart, this,
-            [this](bool &okToStart) { runGuarded([&] { VideoGrabber1CaptureReadyToStart(okToStart); }); });
-    connect(engine, &TCaptureEngine::OnCaptureStarted, this,
-            guardedSlot(this, &TForm_MainDemo::VideoGrabber1CaptureStarted));
-    connect(engine, &TCaptureEngine::OnCaptureCompleted, this, [this](const QString &file, bool success) {
-        runGuarded([&] { VideoGrabber1CaptureCompleted(file, success); });
-    });
-    connect(engine, &TCaptureEngine::OnFrameProgress, this, [this](const TCaptureEngine::FrameInfo &info) {
-        runGuarded([&] { VideoGrabber1FrameProgress(info); });
-    });
-    connect(engine, &TCaptureEngine::OnDiskFull, this,
-            guardedSlot(this, &TForm_MainDemo::VideoGrabber1DiskFull));
-    connect(engine, &TCaptureEngine::OnDeviceLost, this,
-            guardedSlot(this, &TForm_MainDemo::VideoGrabber1DeviceLost));
-    connect(engine, &TCaptureEngine::OnDeviceArrivalOrRemoval, this,
-            [this](bool arrival, bool video, const QString &name, int index) {
-                runGuarded([&] { VideoGrabber1DeviceArrivalOrRemoval(arrival, video, name, index); });
-            });
-    connect(engine, &TCaptureEngine::OnRecompressStarted, this,
-            guardedSlot(this, &TForm_MainDemo::VideoGrabber1RecompressStarted));
-    connect(engine, &TCaptureEngine::OnRecompressCompleted, this,
-            [this](bool ok) { runGuarded([&] { VideoGrabber1RecompressCompleted(ok); }); });
-    connect(engine, &TCaptureEngine::OnCreatePreallocFileStarted, this,
-            guardedSlot(this, &TForm_MainDemo::VideoGrabber1CreatePreallocFileStarted));
-    connect(engine, &TCaptureEngine::OnCreatePreallocFileCompleted, this,
-            [this](bool ok) { runGuarded([&] { VideoGrabber1CreatePreallocFileCompleted(ok); }); });
-    connect(engine, &TCaptureEngine::OnCopyPreallocDataStarted, this,
-            guardedSlot(this, &TForm_MainDemo::VideoGrabber1CopyPreallocDataStarted));
-    connect(engine, &TCaptureEngine::OnCopyPreallocDataCompleted, this,
-            [this](bool ok) { runGuarded([&] { VideoGrabber1CopyPreallocDataCompleted(ok); }); });
+    auto on = [this, engine](auto notification, auto handler) {
+        connect(engine, notification, this, guardedSlot(this, handler));
+    };
+    on(&TCaptureEngine::OnCaptureReadyToStart, &TForm_MainDemo::VideoGrabber1CaptureReadyToStart);
+    on(&TCaptureEngine::OnCaptureStarted, &TForm_MainDemo::VideoGrabber1CaptureStarted);
+    on(&TCaptureEngine::OnCaptureCompleted, &TForm_MainDemo::VideoGrabber1CaptureCompleted);
+    on(&TCaptureEngine::OnFrameProgress, &TForm_MainDemo::VideoGrabber1FrameProgress);
+    on(&TCaptureEngine::OnDiskFull, &TForm_MainDemo::VideoGrabber1DiskFull);
+    on(&TCaptureEngine::OnDeviceLost, &TForm_MainDemo::VideoGrabber1DeviceLost);
+    on(&TCaptureEngine::OnDeviceArrivalOrRemoval, &TForm_MainDemo::VideoGrabber1DeviceArrivalOrRemoval);
+    on(&TCaptureEngine::OnRecompressStarted, &TForm_MainDemo::VideoGrabber1RecompressStarted);
+    on(&TCaptureEngine::OnRecompressCompleted, &TForm_MainDemo::VideoGrabber1RecompressCompleted);
+    on(&TCaptureEngine::OnCreatePreallocFileStarted, &TForm_MainDemo::VideoGrabber1CreatePreallocFileStarted);
+    on(&TCaptureEngine::OnCreatePreallocFileCompleted, &TForm_MainDemo::VideoGrabber1CreatePreallocFileCompleted);
+    on(&TCaptureEngine::OnCopyPreallocDataStarted, &TForm_MainDemo::VideoGrabber1CopyPreallocDataStarted);
+    on(&TCaptureEngine::OnCopyPreallocDataCompleted, &TForm_MainDemo::VideoGrabber1CopyPreallocDataCompleted);
 }
 
 void TForm_MainDemo::Button17Click() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include <stdexcept>
 
 TEST(HandlerGuardTest, ShowsTheErrorsOwnTextAndStopsTheHandler) {
@@ -26,3 +28,40 @@ TEST(HandlerGuardTest, QuietWhenNothingIsThrown) {
     runGuarded([] {});
     EXPECT_TRUE(dialogs->calls.empty());
 }
+
+namespace {
+class Receiver : public QObject {
+public:
+    void take(const QString &text, bool &answer) {
+        received = text;
+        answer = true;
+        if (text.isEmpty())
+            throw std::runtime_error("empty text");
+    }
+    QString received;
+};
+
+class Sender : public QObject {
+    Q_OBJECT
+signals:
+    void asked(const QString &text, bool &answer);
+};
+} // namespace
+
+TEST(HandlerGuardTest, GuardedSlotPassesTheSignalsArgumentsOnAndGuardsThem) {
+    ScriptedDialogsScope dialogs;
+    Sender sender;
+    Receiver receiver;
+    QObject::connect(&sender, &Sender::asked, &receiver, guardedSlot(&receiver, &Receiver::take));
+    bool answer = false;
+    emit sender.asked(QStringLiteral("小星星"), answer);
+    EXPECT_EQ(receiver.received, QStringLiteral("小星星"));
+    EXPECT_TRUE(answer) << "a reference argument reaches the handler itself";
+    EXPECT_TRUE(dialogs->calls.empty());
+
+    emit sender.asked(QString(), answer);
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("empty text"));
+}
+
+#include "HandlerGuardTest.moc"
