@@ -1,6 +1,6 @@
 #include "ApplicationTitle.h"
-#include "TForm1.h"
 #include "SplashScreen.h"
+#include "TForm1.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -49,7 +49,8 @@ void TForm_MainDemo::connectCaptureHandlers() {
     on(&TCaptureEngine::OnRecompressStarted, &TForm_MainDemo::VideoGrabber1RecompressStarted);
     on(&TCaptureEngine::OnRecompressCompleted, &TForm_MainDemo::VideoGrabber1RecompressCompleted);
     on(&TCaptureEngine::OnCreatePreallocFileStarted, &TForm_MainDemo::VideoGrabber1CreatePreallocFileStarted);
-    on(&TCaptureEngine::OnCreatePreallocFileCompleted, &TForm_MainDemo::VideoGrabber1CreatePreallocFileCompleted);
+    on(&TCaptureEngine::OnCreatePreallocFileCompleted,
+       &TForm_MainDemo::VideoGrabber1CreatePreallocFileCompleted);
     on(&TCaptureEngine::OnCopyPreallocDataStarted, &TForm_MainDemo::VideoGrabber1CopyPreallocDataStarted);
     on(&TCaptureEngine::OnCopyPreallocDataCompleted, &TForm_MainDemo::VideoGrabber1CopyPreallocDataCompleted);
 }
