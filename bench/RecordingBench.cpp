@@ -2,7 +2,7 @@
 // recorded by the engine once without compression and once with MJPEG, each side by side with the
 // same work done by gst-launch-1.0: dropped frames and the ratio of CPU times.
 // Run: build/bench/recording_bench
-#include "Recording.h"
+#include "AviSummary.h"
 #include "TCaptureEngine.h"
 
 #include <QCoreApplication>

@@ -1,34 +1,16 @@
 #include "AudioService.h"
 
+#include "GstPtr.h"
+#include "MonotonicClock.h"
+#include "OwnerThread.h"
+#include "PipelineParsing.h"
 #include "WaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <gst/app/gstappsrc.h>
-#include <gst/gst.h>
-
-#include <ctime>
-
-namespace {
-
-qint64 monotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-struct GstObjectDeleter {
-    void operator()(gpointer object) const {
-        if (object)
-            gst_object_unref(object);
-    }
-};
-template <class T> using GstPtr = std::unique_ptr<T, GstObjectDeleter>;
-
-} // namespace
 
 // A live pipeline that stays playing: each clip is one buffer pushed into its source, timestamped
 // on arrival, so it reaches the output at once.
@@ -57,7 +39,7 @@ QString AudioService::outputDescription() {
 }
 
 AudioService::AudioService(QObject *parent) : QObject(parent) {
-    gst_init_check(nullptr, nullptr, nullptr);
+    ensureGstInitialised();
 }
 
 AudioService::~AudioService() = default;
@@ -65,25 +47,21 @@ AudioService::~AudioService() = default;
 bool AudioService::ensurePipeline() {
     if (pipeline_)
         return true;
-    const QByteArray description = "appsrc name=source is-live=true do-timestamp=true format=time "
-                                   "! audioconvert ! audioresample ! " +
-                                   outputDescription().toUtf8() + " name=output";
-    GError *error = nullptr;
-    GstPtr<GstElement> launched(gst_parse_launch(description.constData(), &error));
-    if (error) {
-        const QString message = QString::fromUtf8(error->message);
-        g_error_free(error);
-        reportError(message);
+    ParsedPipeline parsed = parsePipeline(QStringLiteral("appsrc name=source is-live=true do-timestamp=true "
+                                                         "format=time ! audioconvert ! audioresample ! ") +
+                                          outputDescription() + QStringLiteral(" name=output"));
+    if (!parsed.pipeline) {
+        reportError(parsed.error);
         return false;
     }
     auto pipeline = std::make_unique<Pipeline>();
     pipeline->owner = this;
-    pipeline->pipeline = std::move(launched);
-    pipeline->source.reset(gst_bin_get_by_name(GST_BIN(pipeline->pipeline.get()), "source"));
-    GstPtr<GstElement> output(gst_bin_get_by_name(GST_BIN(pipeline->pipeline.get()), "output"));
+    pipeline->pipeline = std::move(parsed.pipeline);
+    pipeline->source = elementByName(pipeline->pipeline.get(), "source");
+    const GstPtr<GstElement> output = elementByName(pipeline->pipeline.get(), "output");
     if (!pipeline->source || !output)
         return false;
-    pipeline->outputPad.reset(gst_element_get_static_pad(output.get(), "sink"));
+    pipeline->outputPad = staticPad(output.get(), "sink");
 
     // GStreamer's threads: both callbacks only hand over to the service's thread.
     Pipeline *raw = pipeline.get();
@@ -91,16 +69,10 @@ bool AudioService::ensurePipeline() {
         pipeline->outputPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
             auto *self = static_cast<Pipeline *>(data);
-            if (self->clipPending.exchange(false)) {
-                const qint64 now = monotonicNow();
-                QMetaObject::invokeMethod(
-                    self->owner,
-                    [owner = self->owner, now] {
-                        if (owner)
-                            owner->reportClipStarted(now);
-                    },
-                    Qt::QueuedConnection);
-            }
+            if (self->clipPending.exchange(false))
+                postToOwner(self->owner, [now = monotonicNow()](AudioService *service) {
+                    service->reportClipStarted(now);
+                });
             return GST_PAD_PROBE_OK;
         },
         raw, nullptr);
@@ -108,19 +80,12 @@ bool AudioService::ensurePipeline() {
         GST_ELEMENT_BUS(pipeline->pipeline.get()),
         [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
             if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                GError *error = nullptr;
-                gst_message_parse_error(message, &error, nullptr);
+                const GstPtr<GError> error = errorOf(message);
                 const QString text = QString::fromUtf8(error ? error->message : "audio output error");
-                g_clear_error(&error);
-                QPointer<AudioService> owner = static_cast<Pipeline *>(data)->owner;
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, text] {
-                        if (owner)
-                            owner->reportError(text);
-                    },
-                    Qt::QueuedConnection);
+                postToOwner(static_cast<Pipeline *>(data)->owner,
+                            [text](AudioService *service) { service->reportError(text); });
             }
+            // Dropped messages are released by the bus.
             return GST_BUS_DROP;
         },
         raw, nullptr);
@@ -146,12 +111,11 @@ bool AudioService::push(const WaveData &data, bool announce) {
     const WaveFormat &format = data.format;
     if (format.channels != pipeline_->format.channels || format.sampleRate != pipeline_->format.sampleRate ||
         format.bitsPerSample != pipeline_->format.bitsPerSample) {
-        GstCaps *caps = gst_caps_new_simple(
+        const GstPtr<GstCaps> caps(gst_caps_new_simple(
             "audio/x-raw", "format", G_TYPE_STRING, format.bitsPerSample == 8 ? "U8" : "S16LE", "layout",
             G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, format.sampleRate, "channels", G_TYPE_INT,
-            format.channels, nullptr);
-        gst_app_src_set_caps(GST_APP_SRC(pipeline_->source.get()), caps);
-        gst_caps_unref(caps);
+            format.channels, nullptr));
+        gst_app_src_set_caps(GST_APP_SRC(pipeline_->source.get()), caps.get());
         pipeline_->format = format;
     }
     const qsizetype bytesPerSecond =

@@ -1,9 +1,11 @@
 #include "DeviceCatalog.h"
 
+#include "GstPtr.h"
+#include "PipelineParsing.h"
+
 #include <QFile>
 
 #include <fcntl.h>
-#include <gst/gst.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -88,23 +90,20 @@ void readV4l2Inputs(const QByteArray &path, CaptureDevice &device) {
 // formats and frame rate.
 CaptureDevice fromMonitor(GstDevice *device) {
     CaptureDevice captured;
-    gchar *name = gst_device_get_display_name(device);
-    captured.name = QString::fromUtf8(name);
-    g_free(name);
-    if (GstStructure *properties = gst_device_get_properties(device)) {
-        if (const gchar *path = gst_structure_get_string(properties, "device.path")) {
+    captured.name = QString::fromUtf8(GstPtr<gchar>(gst_device_get_display_name(device)).get());
+    if (const GstPtr<GstStructure> properties{gst_device_get_properties(device)}) {
+        if (const gchar *path = gst_structure_get_string(properties.get(), "device.path")) {
             captured.sourceDescription = QStringLiteral("v4l2src device=%1").arg(QString::fromUtf8(path));
             readV4l2Inputs(QByteArray(path), captured);
-        } else if (const gchar *pulseName = gst_structure_get_string(properties, "node.name"))
+        } else if (const gchar *pulseName = gst_structure_get_string(properties.get(), "node.name"))
             captured.sourceDescription =
                 QStringLiteral("pulsesrc device=%1").arg(QString::fromUtf8(pulseName));
-        gst_structure_free(properties);
     }
     captured.sizes << QStringLiteral("default");
     captured.subtypes << QStringLiteral("default");
-    if (GstCaps *caps = gst_device_get_caps(device)) {
-        for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-            const GstStructure *structure = gst_caps_get_structure(caps, i);
+    if (const GstPtr<GstCaps> caps{gst_device_get_caps(device)}) {
+        for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i) {
+            const GstStructure *structure = gst_caps_get_structure(caps.get(), i);
             int width = 0, height = 0;
             if (gst_structure_get_int(structure, "width", &width) &&
                 gst_structure_get_int(structure, "height", &height)) {
@@ -122,20 +121,20 @@ CaptureDevice fromMonitor(GstDevice *device) {
             if (!captured.subtypes.contains(subtype))
                 captured.subtypes << subtype;
         }
-        gst_caps_unref(caps);
     }
     return captured;
 }
 
 std::vector<CaptureDevice> monitored(const char *deviceClass) {
     std::vector<CaptureDevice> devices;
-    GstDeviceMonitor *monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, deviceClass, nullptr);
-    GList *found = gst_device_monitor_get_devices(monitor);
-    for (GList *item = found; item; item = item->next)
-        devices.push_back(fromMonitor(GST_DEVICE(item->data)));
-    g_list_free_full(found, gst_object_unref);
-    gst_object_unref(monitor);
+    const GstPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
+    gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
+    GList *found = gst_device_monitor_get_devices(monitor.get());
+    for (GList *item = found; item; item = item->next) {
+        const GstPtr<GstDevice> device(GST_DEVICE(item->data)); // the list's reference
+        devices.push_back(fromMonitor(device.get()));
+    }
+    g_list_free(found);
     return devices;
 }
 
@@ -146,7 +145,7 @@ bool DeviceCatalog::virtualDevicesWanted() {
 }
 
 DeviceCatalog DeviceCatalog::scan() {
-    gst_init_check(nullptr, nullptr, nullptr);
+    ensureGstInitialised();
     DeviceCatalog catalog;
     catalog.videoDevices_ = monitored("Video/Source");
     catalog.audioDevices_ = monitored("Audio/Source");
@@ -156,17 +155,15 @@ DeviceCatalog DeviceCatalog::scan() {
         catalog.audioDevices_.push_back(testToneMicrophone());
     }
     for (const Compressor &candidate : videoCandidates) {
-        if (GstElementFactory *factory = gst_element_factory_find(candidate.element)) {
+        if (const GstPtr<GstElementFactory> installed{gst_element_factory_find(candidate.element)}) {
             catalog.videoCompressors_ << QString::fromLatin1(candidate.name);
             catalog.videoCompressorElements_ << QString::fromLatin1(candidate.element);
-            gst_object_unref(factory);
         }
     }
     for (const Compressor &candidate : audioCandidates) {
-        if (GstElementFactory *factory = gst_element_factory_find(candidate.element)) {
+        if (const GstPtr<GstElementFactory> installed{gst_element_factory_find(candidate.element)}) {
             catalog.audioCompressors_ << QString::fromLatin1(candidate.name);
             catalog.audioCompressorElements_ << QString::fromLatin1(candidate.element);
-            gst_object_unref(factory);
         }
     }
     return catalog;

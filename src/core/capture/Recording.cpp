@@ -1,7 +1,6 @@
 #include "Recording.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 QString sequentialCaptureName(const QString &folder, const QString &prefix, const QString &extension) {
@@ -44,38 +43,4 @@ QString timeCodeLine(int hours, int minutes, int seconds, int frames) {
                         .arg(minutes, 2, 10, QLatin1Char('0'))
                         .arg(seconds, 2, 10, QLatin1Char('0'))
                         .arg(frames, 2, 10, QLatin1Char('0'));
-}
-
-namespace {
-quint32 word(const QByteArray &bytes, qsizetype at) {
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
-    return value;
-}
-} // namespace
-
-AviSummary readAviSummary(const QString &path) {
-    QFile file(path);
-    AviSummary summary;
-    if (!file.open(QIODevice::ReadOnly))
-        return summary;
-    const QByteArray head = file.read(64 * 1024);
-    if (head.size() < 88 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
-        return summary;
-    const qsizetype avih = head.indexOf("avih");
-    if (avih < 0 || avih + 8 + 40 > head.size())
-        return summary;
-    const qsizetype data = avih + 8;
-    summary.microsecondsPerFrame = word(head, data);
-    summary.totalFrames = word(head, data + 16);
-    summary.streams = static_cast<int>(word(head, data + 24));
-    // OpenDML files count all their frames in the extended header.
-    const qsizetype dmlh = head.indexOf("dmlh");
-    if (dmlh >= 0 && dmlh + 12 <= head.size()) {
-        summary.openDml = true;
-        summary.totalFrames = std::max<qint64>(summary.totalFrames, word(head, dmlh + 8));
-    }
-    summary.valid = true;
-    return summary;
 }

@@ -12,13 +12,3 @@ QString dateTimeCaptureName(const QDateTime &moment, const QString &extension);
 QString frameStatusLine(qint64 frameNumber, qint64 droppedFrames, qint64 elapsedHundredths);
 // The time-code line: 21 spaces, then the DV time code, or dashes when it has none (seconds -1).
 QString timeCodeLine(int hours, int minutes, int seconds, int frames);
-
-// What a written AVI file says of itself: its streams, frames and duration.
-struct AviSummary {
-    bool valid = false;
-    int streams = 0;
-    qint64 totalFrames = 0;
-    qint64 microsecondsPerFrame = 0;
-    bool openDml = false;
-};
-AviSummary readAviSummary(const QString &path);

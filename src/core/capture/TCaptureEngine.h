@@ -8,12 +8,14 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
-#include <functional>
-
-struct _GstElement;
-using GstElement = _GstElement;
 #include <memory>
+
+class DeviceWatch;
+class PreviewSession;
+class RecordingSession;
+struct RecordingPlan;
+struct Recompression;
+struct VideoRequest;
 
 // vireco's capture engine over GStreamer. It holds the recorder's settings as properties with the
 // values the recorder starts with, offers the devices and their lists as CR LF text, previews the
@@ -126,7 +128,7 @@ public:
     double FrameRate() const { return frameRate_; }
     void setFrameRate(double rate);
     // Frames per second actually received by the preview.
-    double CurrentFrameRate() const { return measuredRate_; }
+    double CurrentFrameRate() const;
 
     // The folder for recordings, created when it is read; the process's working directory at the
     // engine's creation unless set. A folder that cannot be made is reported in the error log.
@@ -186,20 +188,15 @@ signals:
     void OnCopyPreallocDataCompleted(bool success);
 
 private:
-    struct Preview;
-    struct DeviceWatch;
+    void openFirstDevices();
     void deviceChanged(bool arrival, bool video, const QString &name);
-    struct Recording;
-    QString recordingPipelineDescription(bool compressVideo, bool compressAudio) const;
-    QString sourceAndCaps(const CaptureDevice &device) const;
+    VideoRequest videoRequest() const;
+    RecordingPlan recordingPlan(const QString &folder) const;
+    Recompression recompression() const;
+    std::unique_ptr<RecordingSession> newRecording(const QString &folder);
     bool finishCapture(bool success);
-    bool recompress(const QString &rawFile, const QString &finalFile);
-    bool createPreallocFile(const QString &path);
-    void watchErrors(GstElement *pipeline);
     bool setCapturePaused(bool pause);
-    void forEachValve(const std::function<void(GstElement *)> &action);
     void handleStreamingError(int domainCode, const QString &message, bool fromSource, bool noSpace);
-    void reportProgress(quint64 recordingNumber, const FrameInfo &info);
     void reportError(Severity severity, const QString &message);
     void openVideoDevice();
     const CaptureDevice *currentVideoDevice() const;
@@ -221,14 +218,12 @@ private:
     double frameRate_ = 0;
     QSize requestedSize_;
     bool stretchRequested_ = false;
-    double measuredRate_ = 0;
     QString storagePath_;
     bool previewing_ = false;
-    std::unique_ptr<Preview> preview_;
-    std::vector<qint64> recentFrames_;
-    std::unique_ptr<Recording> recording_;
     bool paused_ = false;
     QString lastCaptureFile_;
-    quint64 recordingsStarted_ = 0;
+    std::unique_ptr<RecordingSession> recording_;
+    // Declared after the recording, so that it stops first: the recording's probes sit in its pipeline.
+    std::unique_ptr<PreviewSession> preview_;
     std::unique_ptr<DeviceWatch> deviceWatch_;
 };

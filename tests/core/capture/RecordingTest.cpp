@@ -1,4 +1,5 @@
 #include "Recording.h"
+#include "AviSummary.h"
 #include "TCaptureEngine.h"
 
 #include <QCoreApplication>

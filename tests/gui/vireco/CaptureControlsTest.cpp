@@ -1,4 +1,4 @@
-#include "Recording.h"
+#include "AviSummary.h"
 #include "ScriptedDialogs.h"
 #include "TCaptureEngine.h"
 #include "TForm_MainDemo.h"

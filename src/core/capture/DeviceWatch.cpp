@@ -1,0 +1,38 @@
+#include "DeviceWatch.h"
+
+#include "OwnerThread.h"
+
+DeviceWatch::DeviceWatch() : monitor_(gst_device_monitor_new()) {
+    gst_device_monitor_add_filter(monitor_.get(), "Video/Source", nullptr);
+    gst_device_monitor_add_filter(monitor_.get(), "Audio/Source", nullptr);
+    const GstPtr<GstBus> bus(gst_device_monitor_get_bus(monitor_.get()));
+    // The monitor's thread. Every message is dropped here, which releases it.
+    gst_bus_set_sync_handler(
+        bus.get(),
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            const bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
+            if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED)
+                return GST_BUS_DROP;
+            GstDevice *parsed = nullptr;
+            if (added)
+                gst_message_parse_device_added(message, &parsed);
+            else
+                gst_message_parse_device_removed(message, &parsed);
+            const GstPtr<GstDevice> device(parsed);
+            const GstPtr<gchar> name(gst_device_get_display_name(device.get()));
+            const bool video = gst_device_has_classes(device.get(), "Video/Source");
+            postToOwner(static_cast<DeviceWatch *>(data)->self_,
+                        [added, video, deviceName = QString::fromUtf8(name.get())](DeviceWatch *watch) {
+                            emit watch->deviceChanged(added, video, deviceName);
+                        });
+            return GST_BUS_DROP;
+        },
+        this, nullptr);
+    gst_device_monitor_start(monitor_.get());
+}
+
+DeviceWatch::~DeviceWatch() {
+    gst_device_monitor_stop(monitor_.get());
+    const GstPtr<GstBus> bus(gst_device_monitor_get_bus(monitor_.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+}

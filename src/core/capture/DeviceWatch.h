@@ -1,0 +1,23 @@
+#pragma once
+
+#include "GstPtr.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// Watches the system's capture devices come and go. GStreamer's device monitor reports on its own
+// thread; each arrival or removal is posted to the watch's thread and announced there.
+class DeviceWatch : public QObject {
+    Q_OBJECT
+public:
+    DeviceWatch();
+    ~DeviceWatch() override;
+
+signals:
+    void deviceChanged(bool arrival, bool video, const QString &name);
+
+private:
+    GstPtr<GstDeviceMonitor> monitor_;
+    QPointer<DeviceWatch> self_{this};
+};

@@ -1,0 +1,159 @@
+// TCaptureEngine's recording: each recording is a RecordingSession, made from the settings when it
+// starts and run in the preview's place.
+#include "TCaptureEngine.h"
+
+#include "CaptureSource.h"
+#include "PipelineParsing.h"
+#include "PreviewSession.h"
+#include "Recording.h"
+#include "RecordingSession.h"
+
+#include <QDir>
+
+QSize TCaptureEngine::currentVideoSize() const {
+    return requestedPictureSize(currentVideoDevice(), videoRequest());
+}
+
+RecordingPlan TCaptureEngine::recordingPlan(const QString &folder) const {
+    RecordingPlan plan;
+    const QString name = AutoFileName == fn_Sequential
+                             ? sequentialCaptureName(folder, AutoFilePrefix, CaptureFileExt)
+                             : dateTimeCaptureName(QDateTime::currentDateTime(), CaptureFileExt);
+    plan.finalFile = QDir(folder).filePath(name);
+    plan.recompressAfter = CompressionMode == cm_CompressAfterCapture;
+    if (PreallocCapFileEnabled)
+        plan.preallocFile = QDir(folder).filePath(QStringLiteral("prealloc.avi"));
+    plan.preallocBytes = qint64(PreallocCapFileSizeInMB) * 1024 * 1024;
+    plan.preallocRecreate = PreallocCapFileRecreate;
+
+    const bool onTheFly = CompressionMode == cm_CompressOnTheFly;
+    plan.videoSource = sourceAndCaps(*currentVideoDevice(), videoRequest());
+    if (onTheFly && (CompressionType == ct_Video || CompressionType == ct_AudioVideo))
+        plan.videoEncoder = catalog_.videoCompressorElement(videoCompressor_);
+    const auto &audioDevices = catalog_.audioDevices();
+    if (AudioCapture && audioDevice_ < static_cast<int>(audioDevices.size()))
+        plan.audioSource = audioDevices[audioDevice_].sourceDescription;
+    plan.audioFormat = audioFormatSpec(audioFormat_);
+    if (onTheFly && (CompressionType == ct_Audio || CompressionType == ct_AudioVideo))
+        plan.audioEncoder = catalog_.audioCompressorElement(audioCompressor_);
+    plan.openDml = AVIFormatOpenDML;
+    return plan;
+}
+
+Recompression TCaptureEngine::recompression() const {
+    Recompression recompression;
+    if (CompressionType != ct_Audio)
+        recompression.videoEncoder = catalog_.videoCompressorElement(videoCompressor_);
+    recompression.audio = AudioCapture;
+    if (CompressionType != ct_Video)
+        recompression.audioEncoder = catalog_.audioCompressorElement(audioCompressor_);
+    recompression.openDml = AVIFormatOpenDML;
+    return recompression;
+}
+
+std::unique_ptr<RecordingSession> TCaptureEngine::newRecording(const QString &folder) {
+    auto recording = std::make_unique<RecordingSession>(recordingPlan(folder));
+    RecordingSession *session = recording.get();
+    // Progress still on its way from a recording that has ended belongs to no one.
+    connect(session, &RecordingSession::progress, this, [this, session](const FrameInfo &info) {
+        if (recording_.get() == session)
+            emit OnFrameProgress(info);
+    });
+    connect(session, &RecordingSession::errorLogged, this,
+            [this](const QString &message) { reportError(Error, message); });
+    connect(session, &RecordingSession::preallocStarted, this, &TCaptureEngine::OnCreatePreallocFileStarted);
+    connect(session, &RecordingSession::preallocCompleted, this,
+            &TCaptureEngine::OnCreatePreallocFileCompleted);
+    connect(session, &RecordingSession::copyStarted, this, &TCaptureEngine::OnCopyPreallocDataStarted);
+    connect(session, &RecordingSession::copyCompleted, this, &TCaptureEngine::OnCopyPreallocDataCompleted);
+    connect(session, &RecordingSession::recompressStarted, this, &TCaptureEngine::OnRecompressStarted);
+    connect(session, &RecordingSession::recompressCompleted, this, &TCaptureEngine::OnRecompressCompleted);
+    return recording;
+}
+
+bool TCaptureEngine::StartCapture() {
+    if (recording_) {
+        reportError(Error, QStringLiteral("already capturing"));
+        return false;
+    }
+    if (!currentVideoDevice()) {
+        reportError(Error, QStringLiteral("no video device"));
+        return false;
+    }
+    bool okToStart = true;
+    emit OnCaptureReadyToStart(okToStart);
+    if (!okToStart)
+        return false;
+
+    std::unique_ptr<RecordingSession> recording = newRecording(StoragePath());
+    recording->preparePreallocatedFile();
+    ParsedPipeline parsed = parsePipeline(recording->pipelineDescription());
+    if (!parsed.pipeline) {
+        reportError(Error, parsed.error);
+        return false;
+    }
+    recording->attach(parsed.pipeline.get());
+
+    // The recording's pipeline takes the preview's place.
+    StopPreview();
+    if (!preview_->run(std::move(parsed.pipeline))) {
+        reportError(Error, QStringLiteral("cannot start the capture"));
+        StartPreview();
+        return false;
+    }
+    previewing_ = true;
+    recording_ = std::move(recording);
+    paused_ = false;
+    emit OnCaptureStarted();
+    return true;
+}
+
+bool TCaptureEngine::setCapturePaused(bool pause) {
+    if (!recording_) {
+        reportError(Error, QStringLiteral("not capturing to AVI"));
+        return false;
+    }
+    if (!AVICaptureCanPause) {
+        reportError(Error, QStringLiteral("AVICaptureCanPause property disabled"));
+        return false;
+    }
+    if (paused_ == pause) {
+        reportError(Warning, pause ? QStringLiteral("AVI capture already paused")
+                                   : QStringLiteral("AVI capture not paused"));
+        return false;
+    }
+    recording_->setValvesClosed(preview_->pipeline(), pause);
+    paused_ = pause;
+    return true;
+}
+
+bool TCaptureEngine::PauseCapture() {
+    return setCapturePaused(true);
+}
+
+bool TCaptureEngine::ResumeCapture() {
+    return setCapturePaused(false);
+}
+
+bool TCaptureEngine::StopCapture() {
+    if (!recording_) {
+        reportError(Error, QStringLiteral("not capturing"));
+        return false;
+    }
+    return finishCapture(true);
+}
+
+bool TCaptureEngine::finishCapture(bool success) {
+    std::unique_ptr<RecordingSession> recording = std::move(recording_);
+    paused_ = false;
+    if (preview_->pipeline() && success)
+        success = recording->finishFile(preview_->pipeline());
+    StopPreview();
+    success = recording->deliverFile(success, recompression());
+    if (success)
+        lastCaptureFile_ = recording->finalFile();
+    emit OnCaptureCompleted(recording->finalFile(), success);
+    if (AutoStartPreview || AutoRefreshPreview)
+        StartPreview();
+    return success;
+}

@@ -1,0 +1,88 @@
+#include "GstPtr.h"
+#include "OwnerThread.h"
+#include "PipelineParsing.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+TEST(PipelineParsingTest, RefusedDescriptionsGiveGStreamersReason) {
+    const struct {
+        const char *description;
+        const char *reason;
+    } refused[] = {
+        {"videotestsrc ! nosuchelement ! fakesink", "nosuchelement"},
+        {"videotestsrc ! ! fakesink", ""},
+    };
+    for (const auto &entry : refused) {
+        SCOPED_TRACE(entry.description);
+        const ParsedPipeline parsed = parsePipeline(QString::fromLatin1(entry.description));
+        EXPECT_EQ(parsed.pipeline, nullptr);
+        EXPECT_FALSE(parsed.error.isEmpty());
+        EXPECT_TRUE(parsed.error.contains(QLatin1String(entry.reason))) << parsed.error.toStdString();
+    }
+}
+
+TEST(PipelineParsingTest, AGoodDescriptionRunsToItsEnd) {
+    const ParsedPipeline parsed = parsePipeline(QStringLiteral("videotestsrc num-buffers=3 ! fakesink"));
+    ASSERT_NE(parsed.pipeline, nullptr);
+    EXPECT_TRUE(parsed.error.isEmpty());
+    GstElement *pipeline = parsed.pipeline.get();
+    // Owned for real, not floating: the owning pointer's release is the last one.
+    EXPECT_FALSE(g_object_is_floating(pipeline));
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    const GstPtr<GstMessage> end(gst_bus_timed_pop_filtered(
+        busOf(pipeline).get(), 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(GST_MESSAGE_TYPE(end.get()), GST_MESSAGE_EOS);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+}
+
+// What a posted call saw: how often it ran and on which thread.
+struct Calls {
+    int count = 0;
+    QThread *thread = nullptr;
+};
+
+// Posts to the owner from another thread and waits for that thread, so the call is queued by the
+// time this returns.
+void postFromAnotherThread(const QPointer<QObject> &owner, Calls &calls) {
+    std::thread poster([owner, &calls] {
+        postToOwner(owner, [&calls](QObject *) {
+            ++calls.count;
+            calls.thread = QThread::currentThread();
+        });
+    });
+    poster.join();
+}
+
+TEST(PostToOwnerTest, RunsOnTheOwnersThreadOnceQueued) {
+    QObject owner;
+    Calls calls;
+    postFromAnotherThread(&owner, calls);
+    EXPECT_EQ(calls.count, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(calls.thread, QThread::currentThread());
+}
+
+TEST(PostToOwnerTest, AGoneOwnerIsNotCalled) {
+    Calls calls;
+    // Deleted after the call was queued...
+    auto owner = std::make_unique<QObject>();
+    postFromAnotherThread(owner.get(), calls);
+    owner.reset();
+    // ... and before it was posted.
+    postFromAnotherThread(QPointer<QObject>(), calls);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.count, 0);
+}
+
+} // namespace
