@@ -1,12 +1,14 @@
 #include "FullScreenBrowser.h"
 
 #include "AudioService.h"
+#include "AutoScroll.h"
 #include "BrowserRules.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
+#include "Metronome.h"
 #include "ObjectNames.h"
-#include "Sounds.h"
 #include "PictureControl.h"
+#include "Sounds.h"
 #include "WindowWheel.h"
 
 #include <QApplication>
@@ -49,7 +51,8 @@ QToolButton *zoomButton(QWidget *parent, const char *name, const QString &hint,
 
 TForm3::TForm3(const QImage &picture, QWidget *parent)
     : QDialog(parent, Qt::Window), ScrollBox1(named(new QScrollArea(this), "ScrollBox1")),
-      Image1(named(new TImage, "Image1")), Panel1(named(new QWidget(this), "Panel1")), canvas_(new QWidget) {
+      Image1(named(new TImage, "Image1")), Panel1(named(new QWidget(this), "Panel1")), canvas_(new QWidget),
+      metronome_(new Metronome(audioService(), this)), scroller_(new AutoScroll(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("浏览曲谱"));
     setWindowState(Qt::WindowMaximized);
@@ -70,9 +73,9 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     Panel1->setFixedHeight(35);
     ComboBox1 = named(new QComboBox(Panel1), "ComboBox1");
     ComboBox1->setEditable(true);
-    ComboBox1->addItem(QStringLiteral("默认声音"));
+    ComboBox1->addItem(Metronome::defaultSound());
     ComboBox1->addItems(metronomeSoundNames());
-    ComboBox1->setCurrentText(QStringLiteral("默认声音"));
+    ComboBox1->setCurrentText(Metronome::defaultSound());
     ComboBox1->setAccessibleName(QStringLiteral("节拍声音"));
     Label2 = named(new QLabel(QStringLiteral("速度：  "), Panel1), "Label2");
     Edit1 = named(new QLineEdit(QStringLiteral("60"), Panel1), "Edit1");
@@ -107,18 +110,26 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     layout->addWidget(ScrollBox1, 1);
     layout->addWidget(Panel1);
 
-    Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setInterval(100);
-    Timer2 = named(new QTimer(this), "Timer2");
-    Timer2->setTimerType(Qt::PreciseTimer);
+    Timer1 = named(scroller_->timer(), "Timer1");
+    Timer2 = named(metronome_->timer(), "Timer2");
+    // The scroller and the metronome follow their switches, the speed slider and the sound choice.
+    scroller_->setStep(TrackBar1->value());
+    connect(TrackBar1, &QSlider::valueChanged, scroller_, &AutoScroll::setStep);
+    connect(SpeedButton5, &QToolButton::toggled, scroller_, &AutoScroll::setEngaged);
+    connect(scroller_, &AutoScroll::scrollBy, this, [this](int step) {
+        QScrollBar *bar = ScrollBox1->verticalScrollBar();
+        bar->setValue(bar->value() + step);
+    });
+    metronome_->setSound(ComboBox1->currentText());
+    connect(ComboBox1, &QComboBox::currentTextChanged, metronome_, &Metronome::setSound);
+    connect(SpeedButton4, &QToolButton::toggled, metronome_, &Metronome::setEngaged);
+    connect(metronome_, &Metronome::soundFailed, this, [] { QApplication::beep(); });
 
     connect(SpeedButton1, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton1Click));
     connect(SpeedButton2, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton2Click));
     connect(SpeedButton3, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton3Click));
     connect(SpeedButton4, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton4Click));
     connect(SpeedButton5, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton5Click));
-    connect(Timer1, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer1Timer));
-    connect(Timer2, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer2Timer));
     onWindowWheel(this, [this](int delta) { runGuarded([&] { FormMouseWheel(delta); }); });
     Image1->installEventFilter(this);
     placePicture();
@@ -206,15 +217,12 @@ void TForm3::releaseOther(QToolButton *pressed) {
 
 void TForm3::SpeedButton5Click() {
     releaseOther(SpeedButton5);
-    if (!Timer1->isActive())
-        Timer1->start();
+    // Releasing the switch leaves the clock ticking; only the scrolling stops.
+    scroller_->start();
 }
 
 void TForm3::Timer1Timer() {
-    if (!SpeedButton5->isChecked())
-        return;
-    QScrollBar *bar = ScrollBox1->verticalScrollBar();
-    bar->setValue(bar->value() + TrackBar1->value());
+    scroller_->tick();
 }
 
 void TForm3::SpeedButton4Click() {
@@ -224,7 +232,7 @@ void TForm3::SpeedButton4Click() {
         return;
     }
     if (!SpeedButton4->isChecked()) {
-        Timer2->stop();
+        metronome_->stop();
         return;
     }
     const int speed = parseSpeed(Edit1->text());
@@ -234,26 +242,15 @@ void TForm3::SpeedButton4Click() {
     }
     const int interval = beatInterval(speed);
     Label1->setText(QString::number(interval));
-    audioService().prepare();
-    Timer2->setInterval(interval);
-    Timer2->start();
+    metronome_->start(interval);
 }
 
 void TForm3::Timer2Timer() {
-    if (!SpeedButton4->isChecked()) {
-        Timer2->stop();
-        return;
-    }
-    const QString sound = ComboBox1->currentText();
-    const bool played = sound == QStringLiteral("默认声音")
-                            ? audioService().playClip(builtInClick())
-                            : audioService().playFile(metronomeSoundPath(sound));
-    if (!played)
-        QApplication::beep();
+    metronome_->tick();
 }
 
 void TForm3::FormClose() {
-    Timer2->stop();
+    metronome_->stop();
 }
 
 void TForm3::done(int result) {

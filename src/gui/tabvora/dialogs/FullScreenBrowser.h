@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QImage>
 
+class AutoScroll;
+class Metronome;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +29,8 @@ public:
     void SpeedButton3Click();
     void FormMouseWheel(int wheelDelta);
     void Image1DragOver(int x, int y);
+    // Automatic scrolling and the metronome live in AutoScroll and Metronome, which follow the
+    // switches, the speed slider and the sound choice; a timer tick runs the same as these handlers.
     void SpeedButton5Click();
     void Timer1Timer();
     void SpeedButton4Click();
@@ -45,8 +49,8 @@ public:
     QToolButton *SpeedButton5;
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
     QLabel *Label1;
-    QTimer *Timer1;
-    QTimer *Timer2;
+    QTimer *Timer1; // the scroller's clock
+    QTimer *Timer2; // the metronome's beat timer
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,6 +64,8 @@ private:
     void releaseOther(QToolButton *pressed);
 
     QWidget *canvas_;
+    Metronome *metronome_;
+    AutoScroll *scroller_;
     ZoomLimits zoomLimits_;
     bool dragging_ = false;
 };
