@@ -31,19 +31,24 @@ CatalogueModel::CatalogueModel() : root_(new CatalogueNode(nullptr, FolderNode, 
 
 CatalogueModel::~CatalogueModel() = default;
 
-void CatalogueModel::load(const std::vector<TreeRow> &rows) {
+std::vector<CatalogueModel::LoadedRow> CatalogueModel::load(const std::vector<TreeRow> &rows) {
     clear();
-    std::vector<int> parentAtDepth;
+    byId_.reserve(static_cast<qsizetype>(rows.size()));
+    std::vector<LoadedRow> loaded;
+    loaded.reserve(rows.size());
+    std::vector<CatalogueNode *> parentAtDepth{root_.get()};
     for (const PlacedRow &placed : reachableRows(rows)) {
         const TreeRow &row = *placed.row;
-        parentAtDepth.resize(placed.depth);
-        append(
-            placed.depth == 0 ? 0 : parentAtDepth.back(),
+        parentAtDepth.resize(placed.depth + 1);
+        CatalogueNode &node = appendTo(
+            *parentAtDepth.back(),
             std::make_shared<NodeRecord>(NodeRecord{row.ID, cutToBytes(row.FName, nodeNameBytes), row.Pass}),
             row.Folder);
-        parentAtDepth.push_back(row.ID);
+        loaded.push_back({&row, &node});
+        parentAtDepth.push_back(&node);
     }
     sort();
+    return loaded;
 }
 
 void CatalogueModel::clear() {
@@ -52,15 +57,18 @@ void CatalogueModel::clear() {
 }
 
 const CatalogueNode &CatalogueModel::append(int parentId, std::shared_ptr<NodeRecord> record, int kind) {
-    CatalogueNode &parent = parentNode(parentId);
+    return appendTo(parentNode(parentId), std::move(record), kind);
+}
+
+CatalogueNode &CatalogueModel::appendTo(CatalogueNode &parent, std::shared_ptr<NodeRecord> record, int kind) {
     const int id = record->ID;
     if (id == 0 || byId_.contains(id))
         throw std::logic_error(QStringLiteral("目录中已有节点 %1").arg(id).toStdString());
-    parent.children_.push_back(std::unique_ptr<CatalogueNode>(
-        new CatalogueNode(std::move(record), kind, parentId == 0 ? nullptr : &parent)));
-    CatalogueNode &added = *parent.children_.back();
-    byId_.insert(id, &added);
-    return added;
+    auto &siblings = parent.children_;
+    siblings.push_back(std::unique_ptr<CatalogueNode>(
+        new CatalogueNode(std::move(record), kind, &parent == root_.get() ? nullptr : &parent)));
+    byId_.insert(id, siblings.back().get());
+    return *siblings.back();
 }
 
 void CatalogueModel::forget(const CatalogueNode &node) {

@@ -47,8 +47,13 @@ public:
     CatalogueModel &operator=(const CatalogueModel &) = delete;
 
     // Replaces everything by the rows reachable from the root (reachableRows), names cut to the
-    // byte limit, every level sorted.
-    void load(const std::vector<TreeRow> &rows);
+    // byte limit, every level sorted. Answers each of those rows with its node, in the order the
+    // rows were reached.
+    struct LoadedRow {
+        const TreeRow *row;
+        const CatalogueNode *node;
+    };
+    std::vector<LoadedRow> load(const std::vector<TreeRow> &rows);
     void clear();
 
     // A new last child of the node parentId (0: the top level), showing the record's name.
@@ -76,6 +81,7 @@ private:
     CatalogueNode &node(int id) const;
     // The node, or the invisible root above the top level for 0.
     CatalogueNode &parentNode(int id) const;
+    CatalogueNode &appendTo(CatalogueNode &parent, std::shared_ptr<NodeRecord> record, int kind);
     void forget(const CatalogueNode &node);
 
     std::unique_ptr<CatalogueNode> root_;

@@ -114,12 +114,10 @@ void TForm1::LoadTrees() {
 
     // The model sorts as the tree does, so the tree is built in its order, off screen, and handed
     // to the view at once. Bookmarks share the records of their catalogue nodes.
-    catalogue_.load(rows);
     QList<QTreeWidgetItem *> bookmarks;
-    for (const PlacedRow &placed : reachableRows(rows))
-        if (placed.row->BMark)
-            bookmarks.append(
-                new NodeItem(catalogue_.find(placed.row->ID)->record(), placed.row->Folder, false));
+    for (const auto &[row, node] : catalogue_.load(rows))
+        if (row->BMark)
+            bookmarks.append(new NodeItem(node->record(), row->Folder, false));
     TreeView2->addTopLevelItems(bookmarks);
     TreeView1->addTopLevelItems(entriesFor(catalogue_.topLevel()));
     TreeView2->sortItems(0, Qt::AscendingOrder);
