@@ -78,6 +78,9 @@ struct Library {
 
 std::unique_ptr<TForm1> openWindowOn(const Library &library) {
     qputenv("TABVORA_HOME", QFile::encodeName(library.dir.path()));
+    // The locked folders ask for their passwords as the window opens; each prompt is cancelled.
+    ScriptedDialogsScope dialogs;
+    dialogs->modals.assign(1000, [](QDialog &) { return int(QDialog::Rejected); });
     return std::make_unique<TForm1>();
 }
 

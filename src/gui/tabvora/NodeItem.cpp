@@ -2,25 +2,7 @@
 
 #include "NodeIcons.h"
 
-#include <QCollator>
 #include <QTreeWidget>
-
-namespace {
-// The C locale has no collation rules, and Qt's keys for it would compare case-sensitively.
-bool localeCollates() {
-    static const bool collates = QLocale::system().language() != QLocale::C;
-    return collates;
-}
-
-const QCollator &nameCollator() {
-    static const QCollator collator = [] {
-        QCollator c{QLocale::system()};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
-}
-} // namespace
 
 NodeItem::NodeItem(std::shared_ptr<NodeRecord> record, int kind, bool withIcon)
     : QTreeWidgetItem(Type), record_(std::move(record)), kind_(kind), withIcon_(withIcon) {
@@ -36,35 +18,17 @@ void NodeItem::setKind(int kind) {
 }
 
 void NodeItem::setData(int column, int role, const QVariant &value) {
-    if (column == 0 && role == Qt::DisplayRole) {
-        sortKey_.reset();
-        foldedKey_.clear();
-    }
+    // Before the view hears of the change, in case it sorts.
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+        sortName_.setText(value.toString());
     QTreeWidgetItem::setData(column, role, value);
 }
 
 bool NodeItem::operator<(const QTreeWidgetItem &other) const {
     if (other.type() != Type)
         return QTreeWidgetItem::operator<(other);
-    return compareNodes(*this, static_cast<const NodeItem &>(other));
-}
-
-bool compareNodes(const NodeItem &a, const NodeItem &b) {
-    if (a.isFolder() != b.isFolder())
-        return a.isFolder();
-    // Sorting compares each entry many times; the key is made once per text.
-    if (!localeCollates()) {
-        if (a.foldedKey_.isNull())
-            a.foldedKey_ = a.text(0).toCaseFolded() + QChar(0); // never null, even for an empty name
-        if (b.foldedKey_.isNull())
-            b.foldedKey_ = b.text(0).toCaseFolded() + QChar(0);
-        return a.foldedKey_ < b.foldedKey_;
-    }
-    if (!a.sortKey_)
-        a.sortKey_ = nameCollator().sortKey(a.text(0));
-    if (!b.sortKey_)
-        b.sortKey_ = nameCollator().sortKey(b.text(0));
-    return a.sortKey_->compare(*b.sortKey_) < 0;
+    const auto &node = static_cast<const NodeItem &>(other);
+    return compareNodes(kind_, sortName_, node.kind_, node.sortName_);
 }
 
 NodeItem *asNode(QTreeWidgetItem *item) {

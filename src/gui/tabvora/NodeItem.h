@@ -1,17 +1,16 @@
 #pragma once
 
+#include "NodeOrder.h"
 #include "NodeRecord.h"
 
-#include <QCollatorSortKey>
 #include <QTreeWidgetItem>
 
 #include <memory>
-#include <optional>
 
 class QTreeWidget;
 
 // An entry of the catalogue, bookmark or search list. It carries its node record, shared with the
-// entries of other lists that stand for the same node, and sorts by CompareNodes.
+// entries of other lists that stand for the same node, and sorts by compareNodes.
 class NodeItem : public QTreeWidgetItem {
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 1;
@@ -30,15 +29,11 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override;
 
 private:
-    friend bool compareNodes(const NodeItem &a, const NodeItem &b);
-
     std::shared_ptr<NodeRecord> record_;
     int kind_;
     bool withIcon_;
-    // Made on the first comparison: the locale's collation key, or the case-folded text where the
-    // locale has no collation (the C locale).
-    mutable std::optional<QCollatorSortKey> sortKey_;
-    mutable QString foldedKey_;
+    // The shown text, as sorted.
+    NodeSortName sortName_;
 };
 
 // The entry as a NodeItem, or nullptr.
@@ -49,6 +44,3 @@ int nodeIdOf(QTreeWidgetItem *entry);
 
 // The list's selected entry, the one every command acts on; nullptr when none is selected.
 NodeItem *selectedNode(const QTreeWidget *list);
-
-// Folders (locked or not) before pictures, then names without regard to case in the user's locale.
-bool compareNodes(const NodeItem &a, const NodeItem &b);

@@ -5,14 +5,13 @@
 #include "ApplicationTitle.h"
 #include "ClickFilter.h"
 #include "ClockText.h"
-#include "Database.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "LibraryFiles.h"
+#include "PictureControl.h"
 #include "ProcessEnd.h"
 #include "ProgramFolder.h"
-#include "PictureControl.h"
 #include "TStatusBar.h"
 #include "WindowWheel.h"
 #include "WindowsPath.h"
@@ -26,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -84,7 +84,6 @@ TForm1::TForm1(QWidget *parent)
     createListPopupMenus();
     connectHandlers();
     connectTreeHandlers();
-    connectPasswordHandlers();
     connectViewerHandlers();
     connectListHandlers();
     // Wheel turns anywhere in the window also scroll the picture area.
@@ -183,9 +182,8 @@ void TForm1::FormCreate() {
     LayoutStatusBar();
     // Hints reach the window as status-tip events; event() hands them to DisplayHint.
 
-    libraryPath_ = programFolder() + QLatin1String(libraryFileName);
     try {
-        openLibraryConnection();
+        ADOConnection1.open(programFolder() + QLatin1String(libraryFileName));
     } catch (const std::exception &error) {
         // Without the library the window still opens, with nothing of it loaded.
         showError(QString::fromUtf8(error.what()));
@@ -220,8 +218,12 @@ void TForm1::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
-    ADOConnection1.reset();
+    ADOConnection1.close();
     setAcceptDrops(false);
+}
+
+QList<QWidget *> TForm1::commandSurfaces() const {
+    return {MainMenu1, Panel13, Panel8, Panel1};
 }
 
 void TForm1::FormResize() {}

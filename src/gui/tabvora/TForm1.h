@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CatalogueModel.h"
+#include "LibrarySession.h"
 #include "SkinEngine.h"
 #include "Zoom.h"
 
@@ -8,12 +10,10 @@
 #include <QSet>
 
 #include <memory>
-#include <vector>
 
 class QAction;
 class QDragEnterEvent;
 class QDropEvent;
-class LongOperation;
 class QActionGroup;
 class QLabel;
 class QLineEdit;
@@ -34,10 +34,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TImage;
 class TStatusBar;
-struct NodeRecord;
-namespace db {
-class Connection;
-}
 
 // The main window. Its handlers are divided into feature files beside this one (TForm1<Feature>.cpp);
 // this header is divided the same way.
@@ -62,10 +58,6 @@ public:
     // ---- Score library: TForm1Library, TForm1Catalogue, TForm1Adding, TForm1Editing, TForm1Passwords
     bool CheckProgramPassword();
     int MaxNodeID();
-    void InsertFolderRow(int pid, const NodeRecord &record);
-    void InsertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
-                          const QString &note = {});
-    void DeleteNodeRow(int id);
     int CountNodes(int kind);
     void RefreshNodeCounts();
     void CompressDataMenuClick();
@@ -80,8 +72,6 @@ public:
     void InFolderMenuClick();
     // Files dropped on the window from the file manager.
     void DropFiles(const QStringList &paths);
-    void StoreProgramPassword(const QString &typed);
-    void StoreFolderPassword(int id, const QString &storedPassword);
     // Whether a folder may open: a locked one asks for its password.
     bool TreeView1Expanding(QTreeWidgetItem *entry);
     // Opens the folders above an entry, asking for the locked ones.
@@ -98,19 +88,17 @@ public:
     void NoteMenuClick();
     void Image1DblClick();
     void ChangePicture(int id);
-    void ReplacePicture(int id, const QString &filePath);
     void SaveStoredPicture(int id);
-    void StoreParent(int id, int parentId);
-    // The IDs of every entry below entry, children before their parents, in tree order.
-    void DeleteSubtreeRows(QTreeWidgetItem *entry, std::vector<int> &ids);
     void TreeView1DragOver(const QPoint &position);
     void TreeView1DragDrop(const QPoint &position);
 
-    // The open library, or nullptr when it could not be opened at start.
-    db::Connection *library() const { return ADOConnection1.get(); }
-    // Throws when the library is not open.
-    db::Connection &openedLibrary() const;
-    const QString &libraryPath() const { return libraryPath_; }
+    // The library session, lent to every feature that reads or writes the library. It stays
+    // closed when the library could not be opened at start.
+    LibrarySession &librarySession() { return ADOConnection1; }
+    // The session while the library is open, else nullptr.
+    LibrarySession *library() { return ADOConnection1.isOpen() ? &ADOConnection1 : nullptr; }
+    // The catalogue as TreeView1 holds it.
+    const CatalogueModel &catalogue() const { return catalogue_; }
 
     // ---- Score viewing: TForm1Display, TForm1Bookmarks, TForm1Search, TForm1Browser ---------------
     void ShowNode(int id);
@@ -120,7 +108,6 @@ public:
     void PageControl1MouseDown();
     void TreeView2Change(QTreeWidgetItem *entry);
     void TreeView3Change(QTreeWidgetItem *entry);
-    void SetBookmarkFlag(int id, bool flag);
     void SearchToBMpmenuClick();
     void DelPMenuClick();
     void AllDelPMenuClick();
@@ -260,7 +247,6 @@ private:
     void createImagePopupMenu();
     void connectViewerHandlers();
     void connectTreeHandlers();
-    void connectPasswordHandlers();
     void expandEntry(QTreeWidgetItem *entry);
     void clearShownNode();
     void createListPopupMenus();
@@ -270,21 +256,24 @@ private:
     // Entries of the bookmark and search lists whose rows are gone.
     void removeListEntries(const QSet<int> &ids);
     void showPicture(QImage picture, QByteArray storedBytes);
-    void ImportDirectory(QTreeWidgetItem *parentEntry, const QString &directory, LongOperation &operation,
-                         QSet<QString> &visited);
     void showCataloguePage();
+    // Asks for a password in the logon dialog; true when the one typed matches the stored one.
+    bool askPassword(const QString &caption, const QString &stored);
     // New entries with their rows: the row is written first, so no entry stands for a row that failed.
     QTreeWidgetItem *addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name);
-    QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath,
-                                     const QString &note);
+    // The picture's note is its file path.
+    QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath);
+    // The last entry under parentEntry (nullptr: the top level) for a node whose row is written,
+    // added to the catalogue tree and its model alike.
+    QTreeWidgetItem *appendCatalogueEntry(QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record,
+                                          int kind);
     // The parts of the window whose commands must wait while a long operation runs.
     QList<QWidget *> commandSurfaces() const;
     // Going to a page by button or menu, without a page-change event.
     void goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list);
-    void openLibraryConnection();
     void applySkinFromConfig();
 
-    QString libraryPath_;
-    std::unique_ptr<db::Connection> ADOConnection1;
+    LibrarySession ADOConnection1;
+    CatalogueModel catalogue_;
     bool destroyed_ = false;
 };

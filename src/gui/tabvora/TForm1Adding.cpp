@@ -2,74 +2,48 @@
 #include "TForm1.h"
 
 #include "Dialogs.h"
+#include "DirectoryImport.h"
 #include "LongOperation.h"
 #include "NodeItem.h"
-#include "TextBytes.h"
+#include "PictureFiles.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenuBar>
-#include <QSignalBlocker>
-#include <QTabWidget>
+#include <QHash>
 #include <QTreeWidget>
 
-#include <stdexcept>
+#include <functional>
 
 namespace {
 
-// Only JPEG and bitmap files are taken, whatever the case of their extension.
-bool isPictureFile(const QString &name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString extension = name.mid(dot).toLower();
-    return extension == QLatin1String(".jpg") || extension == QLatin1String(".bmp");
-}
+// An import as the user sees it: the progress dialog hears the user, and every new row gets its
+// catalogue entry at once, so the tree always shows what the library holds.
+class ImportProgress final : public ImportObserver {
+public:
+    using AddEntry = std::function<QTreeWidgetItem *(QTreeWidgetItem *parentEntry,
+                                                     std::shared_ptr<NodeRecord> record, int kind)>;
 
-// The entry's name: the file name without its four-character extension.
-QString pictureName(const QString &fileName) {
-    return cutToBytes(fileName.chopped(4), nodeNameBytes);
-}
+    ImportProgress(LongOperation &operation, QTreeWidgetItem *target, AddEntry addEntry)
+        : operation_(operation), addEntry_(std::move(addEntry)), folderEntries_{{nodeIdOf(target), target}} {}
+
+    bool keepGoing() override { return operation_.keepGoing(); }
+    bool cancelled() override { return operation_.progress().Cancelled; }
+    void showFileName(const QString &fileName) override { operation_.showFileName(fileName); }
+    void folderAdded(int parentId, const std::shared_ptr<NodeRecord> &record) override {
+        folderEntries_.insert(record->ID, addEntry_(folderEntries_.value(parentId), record, FolderNode));
+    }
+    void pictureAdded(int folderId, const std::shared_ptr<NodeRecord> &record) override {
+        addEntry_(folderEntries_.value(folderId), record, PictureNode);
+    }
+
+private:
+    LongOperation &operation_;
+    AddEntry addEntry_;
+    // The import's target and the folders it made, by ID.
+    QHash<int, QTreeWidgetItem *> folderEntries_;
+};
 
 } // namespace
-
-QList<QWidget *> TForm1::commandSurfaces() const {
-    return {MainMenu1, Panel13, Panel8, Panel1};
-}
-
-void TForm1::showCataloguePage() {
-    if (PageControl2->currentWidget() == TreeTab)
-        return;
-    const QSignalBlocker quiet(PageControl2);
-    PageControl2->setCurrentWidget(TreeTab);
-    VFmenu->setChecked(true);
-}
-
-QTreeWidgetItem *TForm1::addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name) {
-    auto record =
-        std::make_shared<NodeRecord>(NodeRecord{MaxNodeID() + 1, cutToBytes(name, nodeNameBytes), {}});
-    InsertFolderRow(nodeIdOf(parentEntry), *record);
-    auto *entry = new NodeItem(record, FolderNode);
-    if (parentEntry)
-        parentEntry->addChild(entry);
-    else
-        TreeView1->addTopLevelItem(entry);
-    return entry;
-}
-
-QTreeWidgetItem *TForm1::addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath,
-                                         const QString &note) {
-    auto record = std::make_shared<NodeRecord>(
-        NodeRecord{MaxNodeID() + 1, pictureName(QFileInfo(filePath).fileName()), {}});
-    InsertPictureRow(nodeIdOf(folderEntry), *record, filePath, note);
-    auto *entry = new NodeItem(record, PictureNode);
-    if (folderEntry)
-        folderEntry->addChild(entry);
-    else
-        TreeView1->addTopLevelItem(entry);
-    return entry;
-}
 
 void TForm1::AddPicMenuClick() {
     showCataloguePage();
@@ -90,7 +64,7 @@ void TForm1::AddPicMenuClick() {
             if (!operation.keepGoing())
                 break;
             operation.showFileName(QFileInfo(file).fileName());
-            addPictureEntry(folderEntry, file, file);
+            addPictureEntry(folderEntry, file);
         }
     }
     LoadTrees();
@@ -120,51 +94,16 @@ void TForm1::InFolderMenuClick() {
     {
         LongOperation operation(this, {QStringLiteral("正在导入曲谱,请等待...")}, commandSurfaces(),
                                 TreeView1);
-        QSet<QString> visited;
-        ImportDirectory(target, fullPath, operation, visited);
+        ImportProgress progress(
+            operation, target,
+            [this](QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record, int kind) {
+                return appendCatalogueEntry(parentEntry, std::move(record), kind);
+            });
+        importDirectory(ADOConnection1, nodeIdOf(target), fullPath, progress);
         TreeView1->sortItems(0, Qt::AscendingOrder);
+        catalogue_.sort();
     }
     RefreshNodeCounts();
-}
-
-void TForm1::ImportDirectory(QTreeWidgetItem *parentEntry, const QString &directory, LongOperation &operation,
-                             QSet<QString> &visited) {
-    if (!operation.keepGoing())
-        return;
-    // A directory reached twice through links is imported once, and a link loop ends.
-    const QString canonical = QFileInfo(directory).canonicalFilePath();
-    if (visited.contains(canonical))
-        return;
-    visited.insert(canonical);
-
-    const QDir dir(directory);
-    if (!dir.exists() || !dir.isReadable())
-        throw std::runtime_error(
-            QStringLiteral("无法进入目录 \"%1\"").arg(QDir::toNativeSeparators(directory)).toStdString());
-    // In the order the file system lists them, hidden and system entries included.
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-
-    QTreeWidgetItem *directoryFolder = nullptr;
-    for (const QFileInfo &entry : entries) {
-        if (!operation.keepGoing())
-            break;
-        if (entry.isDir() || !isPictureFile(entry.fileName()))
-            continue;
-        operation.showFileName(entry.fileName());
-        if (!directoryFolder)
-            directoryFolder = addFolderEntry(parentEntry, dir.dirName());
-        addPictureEntry(directoryFolder, entry.filePath(), entry.fileName());
-    }
-    if (operation.progress().Cancelled)
-        return;
-    for (const QFileInfo &entry : entries) {
-        if (!operation.keepGoing())
-            return;
-        if (entry.isDir())
-            ImportDirectory(directoryFolder ? directoryFolder : parentEntry, entry.filePath(), operation,
-                            visited);
-    }
 }
 
 void TForm1::DropFiles(const QStringList &paths) {
@@ -188,7 +127,7 @@ void TForm1::DropFiles(const QStringList &paths) {
             if (file.isDir() || !isPictureFile(file.fileName()))
                 continue;
             operation.showFileName(file.fileName());
-            addPictureEntry(target, file.absoluteFilePath(), file.absoluteFilePath());
+            addPictureEntry(target, file.absoluteFilePath());
         }
     }
     RefreshNodeCounts();

@@ -5,7 +5,6 @@
 #include "ApplicationTitle.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
-#include "LibraryRows.h"
 #include "NodeItem.h"
 
 #include <QAction>
@@ -61,16 +60,12 @@ void TForm1::connectListHandlers() {
     connect(Edit1, &QLineEdit::returnPressed, this, guardedSlot(this, &TForm1::Button1Click));
 }
 
-void TForm1::SetBookmarkFlag(int id, bool flag) {
-    libraryrows::setBookmarkFlag(openedLibrary(), id, flag);
-}
-
 void TForm1::AddBookMarkMenuClick() {
     showCataloguePage();
     NodeItem *selected = selectedNode(TreeView1);
     if (!selected || selected->isFolder())
         return;
-    SetBookmarkFlag(selected->nodeId(), true);
+    ADOConnection1.setBookmarkFlag(selected->nodeId(), true);
     TreeView2->addTopLevelItem(new NodeItem(selected->record(), selected->kind(), false));
 }
 
@@ -78,7 +73,7 @@ void TForm1::SearchToBMpmenuClick() {
     NodeItem *selected = selectedNode(TreeView3);
     if (!selected)
         return;
-    SetBookmarkFlag(selected->nodeId(), true);
+    ADOConnection1.setBookmarkFlag(selected->nodeId(), true);
     TreeView2->addTopLevelItem(new NodeItem(selected->record(), selected->kind(), false));
 }
 
@@ -86,7 +81,7 @@ void TForm1::DelPMenuClick() {
     NodeItem *selected = selectedNode(TreeView2);
     if (!selected || !askYesNoInformation(QStringLiteral("确认删除书签吗?")))
         return;
-    SetBookmarkFlag(selected->nodeId(), false);
+    ADOConnection1.setBookmarkFlag(selected->nodeId(), false);
     delete selected;
 }
 
@@ -94,7 +89,7 @@ void TForm1::AllDelPMenuClick() {
     if (TreeView2->topLevelItemCount() == 0 || !askYesNoInformation(QStringLiteral("确认删除所有书签吗?")))
         return;
     for (int i = 0; i < TreeView2->topLevelItemCount(); ++i)
-        SetBookmarkFlag(asNode(TreeView2->topLevelItem(i))->nodeId(), false);
+        ADOConnection1.setBookmarkFlag(asNode(TreeView2->topLevelItem(i))->nodeId(), false);
     TreeView2->clear();
 }
 

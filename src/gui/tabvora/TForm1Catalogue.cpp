@@ -1,18 +1,41 @@
-// The catalogue tree: rebuilding it and the bookmark list from the library, selection, keys,
-// the right button and the tree's pop-up menu.
+// The catalogue tree: rebuilding it and the bookmark list from the library, new entries, opening
+// folders (locked ones ask for their password), selection, keys, the right button and the tree's
+// pop-up menu. The other feature files change the tree through the helpers here.
 #include "TForm1.h"
 
+#include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "NodeItem.h"
+#include "PasswordDialogs.h"
+#include "PasswordHash.h"
 #include "TextBytes.h"
-#include "TreeRows.h"
 #include "WaitCursor.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+// Entries for the nodes and everything below them, in the model's order.
+QList<QTreeWidgetItem *> entriesFor(const std::vector<std::unique_ptr<CatalogueNode>> &nodes) {
+    QList<QTreeWidgetItem *> entries;
+    entries.reserve(static_cast<qsizetype>(nodes.size()));
+    for (const auto &node : nodes) {
+        auto *entry = new NodeItem(node->record(), node->kind());
+        entry->addChildren(entriesFor(node->children()));
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace
 
 void TForm1::createTreePopupMenu() {
     auto item = [this](const char *name, const QString &caption, const QString &hint, bool shown,
@@ -68,42 +91,120 @@ void TForm1::connectTreeHandlers() {
     });
     TreeView1->installEventFilter(this);
     TreeView1->viewport()->installEventFilter(this);
+    // The user opened a folder (its button, the keyboard): a locked one asks first and shuts again
+    // when the password is not given.
+    connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *entry) {
+        runGuarded([&] {
+            if (!TreeView1Expanding(entry)) {
+                const QSignalBlocker quiet(TreeView1);
+                entry->setExpanded(false);
+            }
+        });
+    });
 }
 
 void TForm1::LoadTrees() {
     WaitCursor busy;
-    const std::vector<TreeRow> rows = readTreeRows(openedLibrary());
+    const std::vector<TreeRow> rows = ADOConnection1.readTreeRows();
 
     TreeView1->setUpdatesEnabled(false);
     TreeView2->setUpdatesEnabled(false);
     TreeView2->clear();
     TreeView1->clear();
 
-    // The whole tree is built off screen, then handed to the view at once.
-    QList<QTreeWidgetItem *> topLevel;
+    // The model sorts as the tree does, so the tree is built in its order, off screen, and handed
+    // to the view at once. Bookmarks share the records of their catalogue nodes.
     QList<QTreeWidgetItem *> bookmarks;
-    std::vector<QTreeWidgetItem *> parentAtDepth;
-    for (const PlacedRow &placed : reachableRows(rows)) {
-        const TreeRow &row = *placed.row;
-        auto record = std::make_shared<NodeRecord>(
-            NodeRecord{row.ID, cutToBytes(row.FName, nodeNameBytes), row.Pass});
-        auto *entry = new NodeItem(record, row.Folder);
-        if (placed.depth == 0)
-            topLevel.append(entry);
-        else
-            parentAtDepth[placed.depth - 1]->addChild(entry);
-        parentAtDepth.resize(placed.depth);
-        parentAtDepth.push_back(entry);
-        if (row.BMark)
-            bookmarks.append(new NodeItem(record, row.Folder, false));
-    }
+    for (const auto &[row, node] : catalogue_.load(rows))
+        if (row->BMark)
+            bookmarks.append(new NodeItem(node->record(), row->Folder, false));
     TreeView2->addTopLevelItems(bookmarks);
-    TreeView1->addTopLevelItems(topLevel);
+    TreeView1->addTopLevelItems(entriesFor(catalogue_.topLevel()));
     TreeView2->sortItems(0, Qt::AscendingOrder);
-    TreeView1->sortItems(0, Qt::AscendingOrder);
 
     TreeView1->setUpdatesEnabled(true);
     TreeView2->setUpdatesEnabled(true);
+}
+
+void TForm1::showCataloguePage() {
+    if (PageControl2->currentWidget() == TreeTab)
+        return;
+    const QSignalBlocker quiet(PageControl2);
+    PageControl2->setCurrentWidget(TreeTab);
+    VFmenu->setChecked(true);
+}
+
+QTreeWidgetItem *TForm1::appendCatalogueEntry(QTreeWidgetItem *parentEntry,
+                                              std::shared_ptr<NodeRecord> record, int kind) {
+    catalogue_.append(nodeIdOf(parentEntry), record, kind);
+    auto *entry = new NodeItem(std::move(record), kind);
+    if (parentEntry)
+        parentEntry->addChild(entry);
+    else
+        TreeView1->addTopLevelItem(entry);
+    return entry;
+}
+
+QTreeWidgetItem *TForm1::addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name) {
+    return appendCatalogueEntry(parentEntry, ADOConnection1.addFolder(nodeIdOf(parentEntry), name),
+                                FolderNode);
+}
+
+QTreeWidgetItem *TForm1::addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath) {
+    return appendCatalogueEntry(folderEntry, ADOConnection1.addPicture(nodeIdOf(folderEntry), filePath),
+                                PictureNode);
+}
+
+bool TForm1::askPassword(const QString &caption, const QString &stored) {
+    TLogonForm logon(this);
+    logon.setWindowTitle(caption);
+    // What was typed counts as far as the byte limit of passwords reaches.
+    return Dialogs::current().execModal(logon) == QDialog::Accepted &&
+           passwordMatches(cutToBytes(logon.Edit1->text(), passwordBytes), stored);
+}
+
+bool TForm1::TreeView1Expanding(QTreeWidgetItem *entry) {
+    const NodeItem *node = asNode(entry);
+    // Nothing to hide in an empty folder.
+    if (!node || node->kind() != LockedFolderNode || entry->childCount() == 0)
+        return true;
+    return askPassword(QStringLiteral("访问"), node->record()->Pass);
+}
+
+void TForm1::expandEntry(QTreeWidgetItem *entry) {
+    const QSignalBlocker quiet(TreeView1);
+    entry->setExpanded(true);
+}
+
+void TForm1::ExpandWholeTree() {
+    // Folders open in tree order; a locked folder that stays shut keeps everything below it shut.
+    std::function<void(QTreeWidgetItem *)> expandBelow = [&](QTreeWidgetItem *parent) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QTreeWidgetItem *entry = parent->child(i);
+            if (entry->childCount() == 0)
+                continue;
+            if (!entry->isExpanded()) {
+                if (!TreeView1Expanding(entry))
+                    continue;
+                expandEntry(entry);
+            }
+            expandBelow(entry);
+        }
+    };
+    expandBelow(TreeView1->invisibleRootItem());
+}
+
+void TForm1::expandToShow(QTreeWidgetItem *entry) {
+    QList<QTreeWidgetItem *> above;
+    for (QTreeWidgetItem *parent = entry->parent(); parent; parent = parent->parent())
+        above.prepend(parent);
+    for (QTreeWidgetItem *folder : above) {
+        if (folder->isExpanded())
+            continue;
+        if (!TreeView1Expanding(folder))
+            return;
+        expandEntry(folder);
+    }
 }
 
 void TForm1::TreeView1Change(QTreeWidgetItem *entry) {

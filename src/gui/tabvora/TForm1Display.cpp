@@ -4,9 +4,8 @@
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "NodeItem.h"
-#include "PictureDecoding.h"
-#include "ShownRow.h"
 #include "PictureControl.h"
+#include "PictureDecoding.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -77,7 +76,7 @@ void TForm1::connectViewerHandlers() {
 }
 
 void TForm1::ShowNode(int id) {
-    const std::optional<ShownRow> row = readShownRow(openedLibrary(), id);
+    const std::optional<ShownRow> row = ADOConnection1.readShownRow(id);
     if (!row) {
         showWarning(QStringLiteral("没有曲谱可显示!"));
         return;

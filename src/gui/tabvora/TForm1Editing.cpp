@@ -6,9 +6,9 @@
 #include "Dialogs.h"
 #include "LibraryRows.h"
 #include "NodeItem.h"
-#include "PictureDecoding.h"
 #include "NoteDialog.h"
 #include "PictureControl.h"
+#include "PictureDecoding.h"
 #include "TextBytes.h"
 #include "WaitCursor.h"
 
@@ -66,13 +66,6 @@ void TForm1::SFolderMenuClick() {
     RefreshNodeCounts();
 }
 
-void TForm1::DeleteSubtreeRows(QTreeWidgetItem *entry, std::vector<int> &ids) {
-    for (int i = 0; i < entry->childCount(); ++i) {
-        DeleteSubtreeRows(entry->child(i), ids);
-        ids.push_back(nodeIdOf(entry->child(i)));
-    }
-}
-
 void TForm1::DelMenuClick() {
     if (PageControl2->currentWidget() == BMarkTab) {
         DelPMenuClick();
@@ -91,10 +84,10 @@ void TForm1::DelMenuClick() {
                                       Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
         return;
     // The whole subtree goes in one transaction, so the table never keeps part of it.
-    std::vector<int> ids;
-    DeleteSubtreeRows(selected, ids);
-    libraryrows::deleteSubtree(openedLibrary(), selected->nodeId(), ids);
+    std::vector<int> ids = catalogue_.idsBelow(selected->nodeId());
+    ADOConnection1.deleteSubtree(selected->nodeId(), ids);
     ids.push_back(selected->nodeId());
+    catalogue_.remove(selected->nodeId());
     delete selected;
     removeListEntries(QSet<int>(ids.begin(), ids.end()));
     RefreshNodeCounts();
@@ -109,9 +102,11 @@ void TForm1::RenameMenuClick() {
         Dialogs::current().inputBox(QStringLiteral("重命名"), QStringLiteral("输入新名称：："), QString());
     if (!name || name->isEmpty() || *name == selected->record()->FName)
         return;
-    libraryrows::storeName(openedLibrary(), selected->nodeId(), *name);
+    ADOConnection1.storeName(selected->nodeId(), *name);
     selected->record()->FName = cutToBytes(*name, nodeNameBytes);
+    // The tree shows the name as typed; its record keeps the name as stored.
     selected->setText(0, *name);
+    catalogue_.setText(selected->nodeId(), *name);
     // The bookmark and search entries of the node share its record; their texts follow.
     for (QTreeWidget *list : {TreeView2, TreeView3})
         for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -132,7 +127,7 @@ void TForm1::NoteMenuClick() {
     if (Dialogs::current().execModal(dialog) != QDialog::Accepted)
         return;
     const QString note = dialog.Memo1->toPlainText();
-    libraryrows::storeNote(openedLibrary(), selected->nodeId(), note);
+    ADOConnection1.storeNote(selected->nodeId(), note);
     Memo1->setPlainText(note);
 }
 
@@ -147,14 +142,10 @@ void TForm1::ChangePicture(int id) {
         Dialogs::current().openFiles(QStringLiteral("更改曲谱"), OpenPictureDialog1Filter, false);
     if (files.isEmpty())
         return;
-    ReplacePicture(id, files.first());
+    ADOConnection1.replacePicture(id, files.first());
     const QByteArray bytes = libraryrows::readWholeFile(files.first());
     if (const char *format = pictureFormatFor(libraryrows::lowerCaseExtension(files.first())))
         showPicture(decodeStoredPicture(bytes, format), bytes);
-}
-
-void TForm1::ReplacePicture(int id, const QString &filePath) {
-    libraryrows::replacePicture(openedLibrary(), id, filePath);
 }
 
 void TForm1::SaveAsMenuClick() {
@@ -183,15 +174,11 @@ void TForm1::SaveAsMenuClick() {
 }
 
 void TForm1::SaveStoredPicture(int id) {
-    const libraryrows::StoredPicture picture = libraryrows::readStoredPicture(openedLibrary(), id);
+    const libraryrows::StoredPicture picture = ADOConnection1.readStoredPicture(id);
     const QString name = Dialogs::current().saveFile(QStringLiteral("曲谱另存为:"),
                                                      QStringLiteral("*%1|*%1").arg(picture.Ext), QString());
     if (!name.isEmpty())
         writeWholeFile(name + picture.Ext, picture.Pic);
-}
-
-void TForm1::StoreParent(int id, int parentId) {
-    libraryrows::storeParent(openedLibrary(), id, parentId);
 }
 
 void TForm1::TreeView1DragOver(const QPoint &position) {
@@ -214,7 +201,7 @@ void TForm1::TreeView1DragDrop(const QPoint &position) {
     if (!dragged || !target || !target->isFolder() || target == dragged->parent() ||
         isInside(target, dragged))
         return;
-    StoreParent(dragged->nodeId(), target->nodeId());
+    ADOConnection1.storeParent(dragged->nodeId(), target->nodeId());
     // The entry stays selected through the move; nothing else is shown on the way.
     const QSignalBlocker quiet(TreeView1);
     if (QTreeWidgetItem *oldParent = dragged->parent())
@@ -222,5 +209,6 @@ void TForm1::TreeView1DragDrop(const QPoint &position) {
     else
         TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(dragged));
     target->addChild(dragged);
+    catalogue_.move(dragged->nodeId(), target->nodeId());
     TreeView1->setCurrentItem(dragged);
 }

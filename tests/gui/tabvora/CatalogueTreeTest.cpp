@@ -1,11 +1,13 @@
 #include "LibraryBuilder.h"
 #include "MainWindowFixture.h"
 #include "NodeItem.h"
+#include "PasswordDialogs.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -188,6 +190,125 @@ TEST_F(CatalogueTreeTest, RightButtonSelectsTheEntryUnderItAndKeepsTheSelectionE
     EXPECT_EQ(selectedNode(tree), second);
     // Clear the pending context menus before the window goes.
     window.TreePopupMenu->hide();
+}
+
+// One line a node in tree order: its level, ID, kind and shown text.
+QStringList outline(QTreeWidget *tree) {
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem *above = (*it)->parent(); above; above = above->parent())
+            ++depth;
+        const NodeItem *node = asNode(*it);
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(depth)
+                     .arg(node->nodeId())
+                     .arg(node->kind())
+                     .arg(node->text(0));
+    }
+    return lines;
+}
+
+QStringList outline(const CatalogueModel &catalogue) {
+    QStringList lines;
+    for (const CatalogueNode *node : catalogue.inTreeOrder()) {
+        int depth = 0;
+        for (const CatalogueNode *above = node->parent(); above; above = above->parent())
+            ++depth;
+        lines << QStringLiteral("%1 %2 %3 %4").arg(depth).arg(node->id()).arg(node->kind()).arg(node->text());
+    }
+    return lines;
+}
+
+TEST_F(CatalogueTreeTest, TheModelFollowsEveryChangeOfTheTree) {
+    const int jazz = library.folder(0, QStringLiteral("Jazz"));
+    library.folder(jazz, QStringLiteral("Bebop"));
+    library.picture(jazz, QStringLiteral("Autumn"), QStringLiteral(".jpg"), "x");
+    library.folder(0, QStringLiteral("Empty"));
+    library.picture(0, QStringLiteral("loose"), QStringLiteral(".jpg"), "x");
+    QTemporaryDir files;
+    auto file = [&](const QString &name) {
+        folder.writeFile(files.filePath(name), "picture");
+        return files.filePath(name);
+    };
+    TForm1 &window = openWindow();
+    window.show();
+    auto select = [&](const char *text) {
+        window.TreeView1->setCurrentItem(findEntry(window.TreeView1, QString::fromUtf8(text)));
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> steps{
+        {"load", [] {}},
+        {"new root folder",
+         [&] {
+             dialogs->inputs.push_back(QStringLiteral("b new root"));
+             window.PFolderMenuClick();
+         }},
+        {"new sub-folder",
+         [&] {
+             select("Jazz");
+             dialogs->inputs.push_back(QStringLiteral("A new sub"));
+             window.SFolderMenuClick();
+         }},
+        {"dropped files",
+         [&] {
+             select("Bebop");
+             window.DropFiles({file(QStringLiteral("z.jpg")), file(QStringLiteral("a.bmp"))});
+         }},
+        {"import",
+         [&] {
+             file(QStringLiteral("Import/zz.jpg"));
+             file(QStringLiteral("Import/Inner/aa.jpg"));
+             select("Jazz");
+             dialogs->directories.push_back(files.filePath(QStringLiteral("Import")));
+             window.InFolderMenuClick();
+         }},
+        {"rename",
+         [&] {
+             select("Autumn");
+             dialogs->inputs.push_back(QString(60, QLatin1Char('r')));
+             window.RenameMenuClick();
+             // The tree shows the name as typed; the name kept is cut to fifty bytes.
+             EXPECT_EQ(selectedNode(window.TreeView1)->text(0).size(), 60);
+             EXPECT_EQ(selectedNode(window.TreeView1)->record()->FName.size(), 50);
+         }},
+        {"move",
+         [&] {
+             window.TreeView1->expandAll();
+             select("Bebop");
+             window.TreeView1DragDrop(
+                 window.TreeView1->visualItemRect(findEntry(window.TreeView1, QStringLiteral("Empty")))
+                     .center());
+         }},
+        {"lock",
+         [&] {
+             select("A new sub");
+             dialogs->modals.push_back([](QDialog &dialog) {
+                 auto &form = static_cast<TPassForm &>(dialog);
+                 form.Edit2->setText(QStringLiteral("pw"));
+                 form.Edit3->setText(QStringLiteral("pw"));
+                 return int(QDialog::Accepted);
+             });
+             window.SetPassMenuClick();
+         }},
+        {"delete",
+         [&] {
+             select("Empty");
+             dialogs->answers.push_back(Dialogs::Answer::Yes);
+             window.DelMenuClick();
+         }},
+        {"added by dialog",
+         [&] {
+             select("Jazz");
+             dialogs->files.push_back({file(QStringLiteral("dialog.jpg"))});
+             window.AddPicMenuClick();
+         }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        EXPECT_EQ(outline(window.catalogue()), outline(window.TreeView1)) << name;
+    }
+    EXPECT_EQ(window.catalogue().size(), 10);
+    EXPECT_TRUE(findEntry(window.TreeView1, QStringLiteral("aa")));
 }
 
 } // namespace

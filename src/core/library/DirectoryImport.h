@@ -1,0 +1,35 @@
+#pragma once
+
+#include "NodeRecord.h"
+
+#include <QString>
+
+#include <memory>
+
+class LibrarySession;
+
+// What an import asks of whoever runs it and tells it as it goes.
+class ImportObserver {
+public:
+    virtual ~ImportObserver() = default;
+    // Lets the user be heard (pending window messages); false once the user has cancelled.
+    virtual bool keepGoing() = 0;
+    // Whether the user has cancelled, without hearing anything new.
+    virtual bool cancelled() = 0;
+    // The picture file about to be read.
+    virtual void showFileName(const QString &fileName) = 0;
+    // A row was written: a folder under parentId, a picture in the folder folderId. Each is
+    // reported as soon as its row exists, before anything else is read.
+    virtual void folderAdded(int parentId, const std::shared_ptr<NodeRecord> &record) = 0;
+    virtual void pictureAdded(int folderId, const std::shared_ptr<NodeRecord> &record) = 0;
+};
+
+// Imports the picture files of a directory tree into the library below the folder parentId (0 for
+// the root). A directory becomes a folder, named after it, only once it holds a picture; its
+// pictures come first, then its subdirectories, each in the order the file system lists them with
+// hidden and system entries included. Only ".jpg" and ".bmp" files are taken, whatever their
+// case; a picture's note is its file name. A directory reached again through links is imported
+// once. Cancelling stops between two items and keeps what was written. Throws when a directory
+// cannot be entered or a picture cannot be read; the rows written before stay.
+void importDirectory(LibrarySession &library, int parentId, const QString &directory,
+                     ImportObserver &observer);

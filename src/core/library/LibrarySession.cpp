@@ -1,0 +1,116 @@
+#include "LibrarySession.h"
+
+#include "Compaction.h"
+#include "LibraryFiles.h"
+#include "PictureFiles.h"
+#include "ProgramPassword.h"
+#include "TextBytes.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+void LibrarySession::open(const QString &path) {
+    path_ = path;
+    reopen();
+}
+
+void LibrarySession::reopen() {
+    connection_.reset();
+    connection_.emplace(openLibrary(path_));
+}
+
+void LibrarySession::close() {
+    connection_.reset();
+}
+
+db::Connection &LibrarySession::connection() {
+    if (!connection_)
+        throw std::runtime_error(QStringLiteral("曲谱库没有打开: %1").arg(path_).toStdString());
+    return *connection_;
+}
+
+void LibrarySession::compactFile() {
+    close();
+    compactLibraryFile(path_);
+}
+
+int LibrarySession::maxNodeId() {
+    return libraryrows::maxNodeId(connection());
+}
+
+std::shared_ptr<NodeRecord> LibrarySession::addFolder(int pid, const QString &name) {
+    auto record =
+        std::make_shared<NodeRecord>(NodeRecord{maxNodeId() + 1, cutToBytes(name, nodeNameBytes), {}});
+    insertFolderRow(pid, *record);
+    return record;
+}
+
+std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const QString &filePath,
+                                                       const QString &note) {
+    auto record = std::make_shared<NodeRecord>(
+        NodeRecord{maxNodeId() + 1, pictureName(QFileInfo(filePath).fileName()), {}});
+    insertPictureRow(pid, *record, filePath, note);
+    return record;
+}
+
+void LibrarySession::insertFolderRow(int pid, const NodeRecord &record) {
+    libraryrows::insertFolderRow(connection(), pid, record);
+}
+
+void LibrarySession::insertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
+                                      const QString &note) {
+    libraryrows::insertPictureRow(connection(), pid, record, filePath, note);
+}
+
+int LibrarySession::countNodes(libraryrows::CountKind kind) {
+    return libraryrows::countNodes(connection(), kind);
+}
+
+void LibrarySession::deleteSubtree(int topId, const std::vector<int> &idsBelow) {
+    libraryrows::deleteSubtree(connection(), topId, idsBelow);
+}
+
+void LibrarySession::setBookmarkFlag(int id, bool flag) {
+    libraryrows::setBookmarkFlag(connection(), id, flag);
+}
+
+void LibrarySession::storeName(int id, const QString &name) {
+    libraryrows::storeName(connection(), id, name);
+}
+
+void LibrarySession::storeNote(int id, const QString &note) {
+    libraryrows::storeNote(connection(), id, note);
+}
+
+void LibrarySession::storeParent(int id, int parentId) {
+    libraryrows::storeParent(connection(), id, parentId);
+}
+
+void LibrarySession::replacePicture(int id, const QString &filePath) {
+    libraryrows::replacePicture(connection(), id, filePath);
+}
+
+libraryrows::StoredPicture LibrarySession::readStoredPicture(int id) {
+    return libraryrows::readStoredPicture(connection(), id);
+}
+
+std::optional<ShownRow> LibrarySession::readShownRow(int id) {
+    return ::readShownRow(connection(), id);
+}
+
+std::vector<TreeRow> LibrarySession::readTreeRows() {
+    return ::readTreeRows(connection());
+}
+
+QString LibrarySession::programPassword() {
+    return readProgramPassword(connection());
+}
+
+void LibrarySession::storeProgramPassword(const QString &typed) {
+    ::storeProgramPassword(connection(), typed);
+}
+
+void LibrarySession::storeFolderPassword(int id, const QString &storedPassword) {
+    ::storeFolderPassword(connection(), id, storedPassword);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Database.h"
+#include "LibraryRows.h"
+#include "NodeRecord.h"
+#include "ShownRow.h"
+#include "TreeRows.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The program's connection to its library file and every operation on the library's rows. The main
+// window holds one session for its whole life and lends it by reference to the features that read
+// or write the library. A session can stand closed: when its file could not be opened, and while
+// the file is compacted; every row operation then throws "曲谱库没有打开: <path>".
+class LibrarySession {
+public:
+    LibrarySession() = default;
+    LibrarySession(const LibrarySession &) = delete;
+    LibrarySession &operator=(const LibrarySession &) = delete;
+
+    // Takes path as the library's and opens it. Throws, leaving the session closed on that path,
+    // when the file is missing, damaged or keyed otherwise.
+    void open(const QString &path);
+    // Opens the library at path() again.
+    void reopen();
+    void close();
+    bool isOpen() const { return connection_.has_value(); }
+    const QString &path() const { return path_; }
+    // The open connection; throws when the session is closed.
+    db::Connection &connection();
+
+    // Closes the library and rewrites its file compactly, keeping every row and ID; reopen()
+    // afterwards. Throws, leaving the file as it was, when compaction fails.
+    void compactFile();
+
+    // ---- Rows of PData (see libraryrows) ---------------------------------------------------------
+    int maxNodeId();
+    // New nodes take the ID after the largest, computed just before their row is written, and
+    // answer the record that their entries share. A folder's name is cut to the byte limit.
+    std::shared_ptr<NodeRecord> addFolder(int pid, const QString &name);
+    // A picture is named after its file (pictureName); its note is filePath unless one is given.
+    // Throws, writing nothing, when the file cannot be read.
+    std::shared_ptr<NodeRecord> addPicture(int pid, const QString &filePath, const QString &note = {});
+    void insertFolderRow(int pid, const NodeRecord &record);
+    void insertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
+                          const QString &note = {});
+    int countNodes(libraryrows::CountKind kind);
+    void deleteSubtree(int topId, const std::vector<int> &idsBelow);
+    void setBookmarkFlag(int id, bool flag);
+    void storeName(int id, const QString &name);
+    void storeNote(int id, const QString &note);
+    void storeParent(int id, int parentId);
+    void replacePicture(int id, const QString &filePath);
+    libraryrows::StoredPicture readStoredPicture(int id);
+    std::optional<ShownRow> readShownRow(int id);
+    std::vector<TreeRow> readTreeRows();
+
+    // ---- Passwords ------------------------------------------------------------------------------
+    // The program password as stored; empty when there is none.
+    QString programPassword();
+    void storeProgramPassword(const QString &typed);
+    void storeFolderPassword(int id, const QString &storedPassword);
+
+private:
+    QString path_;
+    std::optional<db::Connection> connection_;
+};
