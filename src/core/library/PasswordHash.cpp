@@ -12,7 +12,9 @@ void ensureSodium() {
 }
 } // namespace
 
-bool isPasswordHash(const QString &stored) { return stored.startsWith(QLatin1String("$argon2id$")); }
+bool isPasswordHash(const QString &stored) {
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
 
 QString hashPassword(const QString &typed) {
     if (typed.isEmpty())

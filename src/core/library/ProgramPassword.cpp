@@ -12,7 +12,9 @@ QString readProgramPassword(db::Connection &library) {
 void storeProgramPassword(db::Connection &library, const QString &typed) {
     const QString stored = hashPassword(typed);
     db::Transaction transaction(library);
-    library.prepare("UPDATE PassW SET Pass = ?1 WHERE rowid = (SELECT min(rowid) FROM PassW)").bind(1, stored).run();
+    library.prepare("UPDATE PassW SET Pass = ?1 WHERE rowid = (SELECT min(rowid) FROM PassW)")
+        .bind(1, stored)
+        .run();
     if (library.changes() == 0)
         library.prepare("INSERT INTO PassW(Pass) VALUES(?1)").bind(1, stored).run();
     transaction.commit();

@@ -87,7 +87,7 @@ TForm1::TForm1(QWidget *parent)
     connectViewerHandlers();
     connectListHandlers();
     // Wheel turns anywhere in the window also scroll the picture area.
-    onWindowWheel(this, [this](int delta) { runGuarded([&] { FormMouseWheel(delta); }); });
+    onWindowWheel(this, guardedSlot(this, &TForm1::FormMouseWheel));
     runGuarded([this] { FormCreate(); });
 }
 

@@ -83,8 +83,7 @@ void TForm1::connectTreeHandlers() {
     // Scrolling to an entry would open the folders above it past their passwords; the tree
     // scrolls only where the program asks it to.
     TreeView1->setAutoScroll(false);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current) { runGuarded([&] { TreeView1Change(current); }); });
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, guardedSlot(this, &TForm1::TreeView1Change));
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         runGuarded([this] { TreePopupMenuPopup(); });
         TreePopupMenu->popup(TreeView1->viewport()->mapToGlobal(position));

@@ -69,10 +69,8 @@ void TForm1::connectViewerHandlers() {
     connect(PageControl2, &QTabWidget::currentChanged, this, guardedSlot(this, &TForm1::PageControl1Change));
     PageControl2->tabBar()->installEventFilter(this);
     PageControl2->installEventFilter(this);
-    connect(TreeView2, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current) { runGuarded([&] { TreeView2Change(current); }); });
-    connect(TreeView3, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current) { runGuarded([&] { TreeView3Change(current); }); });
+    connect(TreeView2, &QTreeWidget::currentItemChanged, this, guardedSlot(this, &TForm1::TreeView2Change));
+    connect(TreeView3, &QTreeWidget::currentItemChanged, this, guardedSlot(this, &TForm1::TreeView3Change));
 }
 
 void TForm1::ShowNode(int id) {

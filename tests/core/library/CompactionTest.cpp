@@ -28,7 +28,8 @@ protected:
 
     QStringList rows() const {
         db::Connection library = openLibrary(folder.libraryPath());
-        db::Statement read = library.prepare("SELECT ID, PID, FName, Ext, length(Pic), Folder, Note FROM PData ORDER BY ID");
+        db::Statement read =
+            library.prepare("SELECT ID, PID, FName, Ext, length(Pic), Folder, Note FROM PData ORDER BY ID");
         QStringList result;
         while (read.step())
             result << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")

@@ -1,5 +1,5 @@
-#include "LibraryFiles.h"
 #include "LibraryRows.h"
+#include "LibraryFiles.h"
 #include "TempProgramFolder.h"
 
 #include <QFile>
@@ -26,8 +26,8 @@ protected:
         db::Statement read = library.prepare("SELECT * FROM PData WHERE ID = ?1");
         read.bind(1, id);
         EXPECT_TRUE(read.step()) << "no row " << id;
-        return {int(read.integer(0)), int(read.integer(1)), read.text(2), read.text(3), read.isNull(4), read.blob(4),
-                int(read.integer(5)), read.boolean(6), read.text(7), read.text(8)};
+        return {int(read.integer(0)), int(read.integer(1)), read.text(2),    read.text(3), read.isNull(4),
+                read.blob(4),         int(read.integer(5)), read.boolean(6), read.text(7), read.text(8)};
     }
 
     QString writePicture(const QString &name, const QByteArray &bytes) {
@@ -98,7 +98,8 @@ TEST_F(LibraryRowsTest, PictureKeepsTheRecordsIdAfterTheLastRowWasDeleted) {
 }
 
 TEST_F(LibraryRowsTest, UnreadableFileAddsNothing) {
-    EXPECT_THROW(insertPictureRow(library, 0, {1, QStringLiteral("gone"), {}}, folder.file(QStringLiteral("gone.jpg"))),
+    EXPECT_THROW(insertPictureRow(library, 0, {1, QStringLiteral("gone"), {}},
+                                  folder.file(QStringLiteral("gone.jpg"))),
                  std::runtime_error);
     EXPECT_EQ(maxNodeId(library), 0);
 }
@@ -135,8 +136,11 @@ TEST_F(LibraryRowsTest, RowsThatSetOnlyThePictureColumnsAreRootPictures) {
 }
 
 TEST(LowerCaseExtensionTest, TakesTheLastExtensionWithItsDot) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"/a/b/Score.JPG", ".jpg"}, {"x.Bmp", ".bmp"}, {"archive.tar.GZ", ".gz"}, {"/dir.d/noext", ""}, {"a.", "."}};
+    const std::pair<const char *, const char *> cases[] = {{"/a/b/Score.JPG", ".jpg"},
+                                                           {"x.Bmp", ".bmp"},
+                                                           {"archive.tar.GZ", ".gz"},
+                                                           {"/dir.d/noext", ""},
+                                                           {"a.", "."}};
     for (const auto &[path, extension] : cases)
         EXPECT_EQ(lowerCaseExtension(QString::fromUtf8(path)), QString::fromUtf8(extension)) << path;
 }

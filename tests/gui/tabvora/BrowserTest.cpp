@@ -1,7 +1,7 @@
 #include "BrowserRules.h"
+#include "FullScreenBrowser.h"
 #include "LibraryBuilder.h"
 #include "MainWindowFixture.h"
-#include "FullScreenBrowser.h"
 #include "PictureControl.h"
 
 #include "AudioService.h"

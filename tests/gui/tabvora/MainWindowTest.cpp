@@ -3,8 +3,8 @@
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "MainWindowFixture.h"
-#include "ProgressDialog.h"
 #include "PictureControl.h"
+#include "ProgressDialog.h"
 #include "TStatusBar.h"
 
 #include <QAccessible>

@@ -130,7 +130,7 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     connect(SpeedButton3, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton3Click));
     connect(SpeedButton4, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton4Click));
     connect(SpeedButton5, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton5Click));
-    onWindowWheel(this, [this](int delta) { runGuarded([&] { FormMouseWheel(delta); }); });
+    onWindowWheel(this, guardedSlot(this, &TForm3::FormMouseWheel));
     Image1->installEventFilter(this);
     placePicture();
 }

@@ -11,8 +11,8 @@
 namespace {
 
 constexpr int maximumTypedLength = 20;
-constexpr Qt::WindowFlags dialogFlags =
-    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
+constexpr Qt::WindowFlags dialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
 
 // A key, drawn for the dialogs' picture.
 QPixmap keyPicture() {
@@ -65,7 +65,8 @@ void addButtons(QDialog *dialog, QPushButton *ok, QPushButton *cancel, QBoxLayou
 
 TLogonForm::TLogonForm(QWidget *parent)
     : QDialog(parent, dialogFlags), Image1(picture(this)), Label1(new QLabel(QStringLiteral("密码:"), this)),
-      Edit1(passwordEdit(this, "Edit1", QStringLiteral("密码"))), Button1(new QPushButton(QStringLiteral("确定"), this)),
+      Edit1(passwordEdit(this, "Edit1", QStringLiteral("密码"))),
+      Button1(new QPushButton(QStringLiteral("确定"), this)),
       Button2(new QPushButton(QStringLiteral("取消"), this)) {
     setObjectName(QStringLiteral("LogonForm"));
     setMinimumSize(202, 88);
@@ -85,10 +86,12 @@ TLogonForm::TLogonForm(QWidget *parent)
 }
 
 TPassForm::TPassForm(QWidget *parent)
-    : QDialog(parent, dialogFlags), Image1(picture(this)), Edit1(passwordEdit(this, "Edit1", QStringLiteral("旧密码"))),
+    : QDialog(parent, dialogFlags), Image1(picture(this)),
+      Edit1(passwordEdit(this, "Edit1", QStringLiteral("旧密码"))),
       Edit2(passwordEdit(this, "Edit2", QStringLiteral("新密码"))),
       Edit3(passwordEdit(this, "Edit3", QStringLiteral("确认密码"))),
-      Button1(new QPushButton(QStringLiteral("确定"), this)), Button2(new QPushButton(QStringLiteral("取消"), this)) {
+      Button1(new QPushButton(QStringLiteral("确定"), this)),
+      Button2(new QPushButton(QStringLiteral("取消"), this)) {
     setObjectName(QStringLiteral("PassForm"));
     setWindowTitle(QStringLiteral("密码设定"));
     setMinimumSize(263, 110);
