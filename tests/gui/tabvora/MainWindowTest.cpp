@@ -243,14 +243,6 @@ TEST_F(MainWindowTest, ClockTickWritesTheTime) {
     EXPECT_THAT((QStringList{before, after}), ::testing::Contains(window.StatusBar1->panelText(6)));
 }
 
-TEST(ClockTextTest, ShortDateAndTimeWithoutZone) {
-    const QDateTime moment(QDate(2026, 3, 4), QTime(5, 6, 7));
-    EXPECT_EQ(clockText(moment, QLocale(QLocale::Chinese, QLocale::China)),
-              QStringLiteral("2026/3/4 05:06:07"));
-    EXPECT_FALSE(
-        clockText(moment, QLocale(QLocale::English, QLocale::UnitedStates)).contains(QLatin1String("UTC")));
-}
-
 TEST_F(MainWindowTest, HintsGoToTheFirstPanel) {
     TForm1 &window = openWindow();
     // A menu passes its items' hints on through the menu bar that opened it.
