@@ -2,7 +2,7 @@
 # Checks what the compiler does not: the cores never see Qt Widgets, and every source file is formatted
 # with the root .clang-format. Run after the build has been configured (it reads compile_commands.json).
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 build=${1:-$root/build}
 cd "$root"
 failed=0
@@ -14,7 +14,7 @@ if [ -z "$widgets_dir" ]; then
     exit 1
 fi
 names=$(find "$widgets_dir" -maxdepth 1 -type f -printf '%f\n' | grep -v '\.h$' | paste -sd'|')
-hits=$(grep -rnE "^\s*#\s*include\s*<(QtWidgets(/[^>]*)?|(${names}))>" src/core || true)
+hits=$(grep -rnE "^\s*#\s*include\s*(<(QtWidgets(/[^>]*)?|(${names}))>|\"QtWidgets/)" src/core || true)
 if [ -n "$hits" ]; then
     echo "Layer rule broken: code under src/core includes Qt Widgets:"
     echo "$hits"
@@ -26,6 +26,11 @@ fi
 commands="$build/compile_commands.json"
 if [ ! -f "$commands" ]; then
     echo "check-sources: $commands is missing; configure the build first" >&2
+    exit 1
+fi
+core_entries=$(grep -c "\"file\": *\"$root/src/core/" "$commands" || true)
+if [ "$core_entries" -eq 0 ]; then
+    echo "check-sources: $commands lists no file of $root/src/core; is it this tree's build?" >&2
     exit 1
 fi
 linked=$(awk -v core="$root/src/core/" '
@@ -41,7 +46,11 @@ if [ -n "$linked" ]; then
 fi
 
 # 3. Formatting.
-mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+mapfile -t sources < <(find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+if [ "${#sources[@]}" -eq 0 ]; then
+    echo "check-sources: no source files found under $root" >&2
+    exit 1
+fi
 if ! clang-format --dry-run -Werror "${sources[@]}"; then
     echo "Formatting: run clang-format -i on the files above."
     failed=1

@@ -19,6 +19,8 @@ QLatin1String PreviewSession::frameBranch() {
 }
 
 bool PreviewSession::run(GstPtr<GstElement> pipeline) {
+    // One pipeline at a time: one still running is stopped before it is let go.
+    stop();
     framePending_ = false;
     attachFrameSink(pipeline.get());
     watchErrors(pipeline.get());

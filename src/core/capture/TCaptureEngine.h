@@ -20,7 +20,8 @@ struct VideoRequest;
 // vireco's capture engine over GStreamer. It holds the recorder's settings as properties with the
 // values the recorder starts with, offers the devices and their lists as CR LF text, previews the
 // open video device and reports what happens through signals. GStreamer's threads never emit
-// them: every notification is posted to the engine's own (window) thread first.
+// them: every notification is posted to the engine's own (window) thread first. The engine and its
+// sessions live on the thread that made them; the engine is not meant to be moved to another.
 class TCaptureEngine : public QObject {
     Q_OBJECT
 public:

@@ -2,10 +2,10 @@
 // starts and run in the preview's place.
 #include "TCaptureEngine.h"
 
+#include "CaptureFileNames.h"
 #include "CaptureSource.h"
 #include "PipelineParsing.h"
 #include "PreviewSession.h"
-#include "Recording.h"
 #include "RecordingSession.h"
 
 #include <QDir>

@@ -2,7 +2,6 @@
 
 AutoScroll::AutoScroll(QObject *parent) : QObject(parent) {
     timer_.setInterval(tickMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, &AutoScroll::tick);
 }
 
 void AutoScroll::start() {

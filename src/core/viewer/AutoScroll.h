@@ -27,7 +27,7 @@ public:
     void setStep(int step);
     int step() const { return step_; }
 
-    // The clock; its timeout runs tick().
+    // The clock. Its owner runs tick() at every timeout, under the owner's own error handling.
     QTimer *timer() { return &timer_; }
 
     // One tick: asks for a scroll by the step while engaged.

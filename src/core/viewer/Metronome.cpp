@@ -8,14 +8,14 @@ QString Metronome::defaultSound() {
     return QStringLiteral("默认声音");
 }
 
-Metronome::Metronome(AudioService &audio, QObject *parent) : QObject(parent), audio_(audio) {
+Metronome::Metronome(std::function<AudioService &()> audio, QObject *parent)
+    : QObject(parent), audio_(std::move(audio)) {
     // A coarse timer would let the beats wander by several milliseconds.
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &Metronome::tick);
 }
 
 void Metronome::start(int intervalMs) {
-    audio_.prepare();
+    audio_().prepare();
     engaged_ = true;
     timer_.setInterval(intervalMs);
     timer_.start();
@@ -43,8 +43,8 @@ void Metronome::tick() {
         stop();
         return;
     }
-    const bool played = sound_ == defaultSound() ? audio_.playClip(builtInClick())
-                                                 : audio_.playFile(metronomeSoundPath(sound_));
+    const bool played = sound_ == defaultSound() ? audio_().playClip(builtInClick())
+                                                 : audio_().playFile(metronomeSoundPath(sound_));
     if (!played)
         emit soundFailed();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class AudioService;
 
 // The browser's metronome: a precise beat timer that plays the chosen sound at every tick, without
@@ -18,7 +20,9 @@ public:
     // The name of the built-in click; any other name is a file of the sound folder.
     static QString defaultSound();
 
-    explicit Metronome(AudioService &audio, QObject *parent = nullptr);
+    // The audio service is asked for at the first start or beat, so that a metronome nobody starts
+    // never starts the audio output.
+    explicit Metronome(std::function<AudioService &()> audio, QObject *parent = nullptr);
 
     // Prepares the audio output, so that the first beat is not late, engages and starts beating
     // every intervalMs milliseconds; the first beat comes one interval later.
@@ -35,7 +39,7 @@ public:
     void setSound(const QString &name);
     QString sound() const { return sound_; }
 
-    // The beat timer; its timeout runs tick().
+    // The beat timer. Its owner runs tick() at every timeout, under the owner's own error handling.
     QTimer *timer() { return &timer_; }
 
     // One beat: plays the sound when engaged, otherwise stops.
@@ -48,7 +52,7 @@ signals:
     void soundFailed();
 
 private:
-    AudioService &audio_;
+    std::function<AudioService &()> audio_;
     QTimer timer_{this}; // a child, so that it is found among the owner's objects
     QString sound_ = defaultSound();
     bool engaged_ = false;

@@ -92,10 +92,8 @@ public:
     void TreeView1DragOver(const QPoint &position);
     void TreeView1DragDrop(const QPoint &position);
 
-    // The library session, lent to every feature that reads or writes the library. It stays
-    // closed when the library could not be opened at start.
-    LibrarySession &librarySession() { return ADOConnection1; }
-    // The session while the library is open, else nullptr.
+    // The library session while the library is open, else nullptr: the one session every feature
+    // that reads or writes the library is lent.
     LibrarySession *library() { return ADOConnection1.isOpen() ? &ADOConnection1 : nullptr; }
     // The catalogue as TreeView1 holds it.
     const CatalogueModel &catalogue() const { return catalogue_; }

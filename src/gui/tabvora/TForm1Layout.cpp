@@ -178,7 +178,7 @@ void TForm1::createMenus() {
     HelpMenu = menuItem(H1, "HelpMenu", QStringLiteral("官方主页(&G)"), QStringLiteral("帮助内容"));
     N41 = menuItem(H1, "N41", QStringLiteral("使用帮助(&H)"));
 
-    // The context menus are filled by the subsystems that own them.
+    // The context menus are filled by the feature files that own them.
     TreePopupMenu = named(new QMenu(this), "TreePopupMenu");
     ImagePopupMenu = named(new QMenu(this), "ImagePopupMenu");
     BMarkPopupMenj = named(new QMenu(this), "BMarkPopupMenj");

@@ -62,7 +62,7 @@ public:
     // One line of the event log.
     void log(const QString &line);
 
-    // ---- Recording (TForm_MainDemoCapture.cpp) ----------------------------------------------------
+    // ---- Recording (TForm_MainDemoRecording.cpp) --------------------------------------------------
     void Button17Click();
     void Button2Click();
     void Button14Click();

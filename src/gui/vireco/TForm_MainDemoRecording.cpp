@@ -2,9 +2,9 @@
 #include "TForm_MainDemo.h"
 
 #include "ApplicationTitle.h"
+#include "CaptureFileNames.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
-#include "Recording.h"
 
 #include <QCheckBox>
 #include <QComboBox>

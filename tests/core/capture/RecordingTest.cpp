@@ -1,5 +1,5 @@
-#include "Recording.h"
 #include "AviSummary.h"
+#include "CaptureFileNames.h"
 #include "TCaptureEngine.h"
 
 #include <QCoreApplication>

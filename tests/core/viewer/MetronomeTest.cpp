@@ -11,7 +11,7 @@ namespace {
 class MetronomeTest : public ::testing::Test {
 protected:
     AudioService audio;
-    Metronome metronome{audio};
+    Metronome metronome{[this]() -> AudioService & { return audio; }};
     QSignalSpy started{&metronome, &Metronome::started};
     QSignalSpy stopped{&metronome, &Metronome::stopped};
     QSignalSpy failed{&metronome, &Metronome::soundFailed};

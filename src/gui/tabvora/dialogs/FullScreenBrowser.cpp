@@ -52,7 +52,7 @@ QToolButton *zoomButton(QWidget *parent, const char *name, const QString &hint,
 TForm3::TForm3(const QImage &picture, QWidget *parent)
     : QDialog(parent, Qt::Window), ScrollBox1(named(new QScrollArea(this), "ScrollBox1")),
       Image1(named(new TImage, "Image1")), Panel1(named(new QWidget(this), "Panel1")), canvas_(new QWidget),
-      metronome_(new Metronome(audioService(), this)), scroller_(new AutoScroll(this)) {
+      metronome_(new Metronome(audioService, this)), scroller_(new AutoScroll(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("浏览曲谱"));
     setWindowState(Qt::WindowMaximized);
@@ -120,6 +120,8 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
         QScrollBar *bar = ScrollBox1->verticalScrollBar();
         bar->setValue(bar->value() + step);
     });
+    connect(Timer1, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer1Timer));
+    connect(Timer2, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer2Timer));
     metronome_->setSound(ComboBox1->currentText());
     connect(ComboBox1, &QComboBox::currentTextChanged, metronome_, &Metronome::setSound);
     connect(SpeedButton4, &QToolButton::toggled, metronome_, &Metronome::setEngaged);

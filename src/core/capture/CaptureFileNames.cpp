@@ -1,4 +1,4 @@
-#include "Recording.h"
+#include "CaptureFileNames.h"
 
 #include <QDir>
 #include <QRegularExpression>
