@@ -1,4 +1,5 @@
 #include "DirectoryImport.h"
+#include "ErrorOf.h"
 #include "LibrarySession.h"
 #include "TempProgramFolder.h"
 
@@ -11,15 +12,6 @@
 #include <functional>
 
 namespace {
-
-std::string errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const std::exception &error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // Records what the import tells, checking that each row exists before it is told of, and cancels
 // when asked to.

@@ -1,4 +1,5 @@
 #include "LibrarySession.h"
+#include "ErrorOf.h"
 #include "TempProgramFolder.h"
 
 #include <QFileInfo>
@@ -8,15 +9,6 @@
 #include <functional>
 
 namespace {
-
-std::string errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const std::exception &error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST(LibrarySessionTest, AClosedSessionNamesItsLibrary) {
     TempProgramFolder folder;
