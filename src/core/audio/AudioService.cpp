@@ -85,8 +85,7 @@ bool AudioService::ensurePipeline() {
                 postToOwner(static_cast<Pipeline *>(data)->owner,
                             [text](AudioService *service) { service->reportError(text); });
             }
-            // Dropped messages are released by the bus.
-            return GST_BUS_DROP;
+            return dropMessage(message);
         },
         raw, nullptr);
     if (gst_element_set_state(pipeline->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {

@@ -6,13 +6,13 @@ DeviceWatch::DeviceWatch() : monitor_(gst_device_monitor_new()) {
     gst_device_monitor_add_filter(monitor_.get(), "Video/Source", nullptr);
     gst_device_monitor_add_filter(monitor_.get(), "Audio/Source", nullptr);
     const GstPtr<GstBus> bus(gst_device_monitor_get_bus(monitor_.get()));
-    // The monitor's thread. Every message is dropped here, which releases it.
+    // The monitor's thread. Every message is dropped, and released, here.
     gst_bus_set_sync_handler(
         bus.get(),
         [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
             const bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
             if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED)
-                return GST_BUS_DROP;
+                return dropMessage(message);
             GstDevice *parsed = nullptr;
             if (added)
                 gst_message_parse_device_added(message, &parsed);
@@ -25,7 +25,7 @@ DeviceWatch::DeviceWatch() : monitor_(gst_device_monitor_new()) {
                         [added, video, deviceName = QString::fromUtf8(name.get())](DeviceWatch *watch) {
                             emit watch->deviceChanged(added, video, deviceName);
                         });
-            return GST_BUS_DROP;
+            return dropMessage(message);
         },
         this, nullptr);
     gst_device_monitor_start(monitor_.get());

@@ -96,9 +96,9 @@ void PreviewSession::watchErrors(GstElement *pipeline) {
         GST_ELEMENT_BUS(pipeline),
         [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
             // Only errors are kept on the bus, for the end of a recording to look at; nothing else
-            // piles up there during a long recording. Dropped messages are released by the bus.
+            // piles up there during a long recording.
             if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
-                return GST_BUS_DROP;
+                return dropMessage(message);
             const GstPtr<GError> error = errorOf(message);
             const bool noSpace = error && error->domain == GST_RESOURCE_ERROR &&
                                  error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT;

@@ -40,6 +40,13 @@ inline GstPtr<GstPad> staticPad(GstElement *element, const char *name) {
 inline GstPtr<GstBus> busOf(GstElement *element) {
     return GstPtr<GstBus>(gst_element_get_bus(element));
 }
+// What a bus sync handler answers for a message it drops: the handler owns a message it drops and
+// must release it, or the message keeps its source, and with it the whole pipeline, alive.
+inline GstBusSyncReply dropMessage(GstMessage *message) {
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
 // The error an error message carries (null when it carries none).
 inline GstPtr<GError> errorOf(GstMessage *message) {
     GError *error = nullptr;

@@ -45,6 +45,28 @@ TEST(PipelineParsingTest, AGoodDescriptionRunsToItsEnd) {
     gst_element_set_state(pipeline, GST_STATE_NULL);
 }
 
+// Set when the object it watches is finalised.
+void markFreed(gpointer freed, GObject *) {
+    *static_cast<bool *>(freed) = true;
+}
+
+TEST(BusMessagesTest, AHandlerThatDropsEveryMessageLetsThePipelineGo) {
+    ParsedPipeline parsed = parsePipeline(QStringLiteral("videotestsrc num-buffers=5 ! fakesink"));
+    ASSERT_NE(parsed.pipeline, nullptr);
+    GstElement *pipeline = parsed.pipeline.get();
+    bool freed = false;
+    g_object_weak_ref(G_OBJECT(pipeline), markFreed, &freed);
+    gst_bus_set_sync_handler(
+        busOf(pipeline).get(), [](GstBus *, GstMessage *message, gpointer) { return dropMessage(message); },
+        nullptr, nullptr);
+    // Every state change posts messages that name the pipeline as their source.
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    EXPECT_EQ(gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    parsed.pipeline.reset();
+    EXPECT_TRUE(freed) << "a dropped message still holds the pipeline";
+}
+
 // What a posted call saw: how often it ran and on which thread.
 struct Calls {
     int count = 0;
