@@ -145,6 +145,8 @@ void TCaptureEngine::setVideoDevice(int index) {
             reportError(Error, QStringLiteral("video device index out of range"));
         return;
     }
+    if (refusedWhileCapturing())
+        return;
     const bool wasPreviewing = previewing_;
     StopPreview();
     videoDevice_ = index;
@@ -174,8 +176,11 @@ bool TCaptureEngine::selectInVideoDevice(QStringList CaptureDevice::*list, int i
 }
 
 void TCaptureEngine::setVideoSize(int index) {
-    if (selectInVideoDevice(&CaptureDevice::sizes, index, videoSize_))
-        restartPreviewIfRunning();
+    const CaptureDevice *device = currentVideoDevice();
+    if (!device || !inRange(index, device->sizes) || refusedWhileCapturing())
+        return;
+    videoSize_ = index;
+    restartPreviewIfRunning();
 }
 
 void TCaptureEngine::setVideoSubtype(int index) {
@@ -212,13 +217,15 @@ void TCaptureEngine::setAudioFormat(TAudioFormat format) {
 }
 
 void TCaptureEngine::setVideoSizeInPixels(QSize size, bool stretch) {
+    if (refusedWhileCapturing())
+        return;
     requestedSize_ = size;
     stretchRequested_ = stretch;
     restartPreviewIfRunning();
 }
 
 void TCaptureEngine::setFrameRate(double rate) {
-    if (rate < 0)
+    if (rate < 0 || refusedWhileCapturing())
         return;
     frameRate_ = rate;
     restartPreviewIfRunning();
@@ -228,6 +235,14 @@ QString TCaptureEngine::StoragePath() {
     if (!storagePath_.isEmpty() && !QDir().mkpath(storagePath_))
         reportError(Error, QStringLiteral("cannot create directory ") + storagePath_);
     return storagePath_;
+}
+
+bool TCaptureEngine::refusedWhileCapturing() {
+    // The recording's pipeline is the preview: rebuilding it would cut the file off.
+    if (!recording_)
+        return false;
+    reportError(Error, QStringLiteral("already capturing"));
+    return true;
 }
 
 void TCaptureEngine::restartPreviewIfRunning() {
@@ -268,6 +283,9 @@ bool TCaptureEngine::StartPreview() {
 }
 
 void TCaptureEngine::StopPreview() {
+    // A recording runs in the preview's pipeline: it is finished into a whole file first.
+    if (recording_)
+        finishCapture(true, /*restartPreview=*/false);
     preview_->stop();
     previewing_ = false;
 }

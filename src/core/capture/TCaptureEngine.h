@@ -121,6 +121,7 @@ public:
     // picture take any proportions.
     void setVideoSizeInPixels(QSize size, bool stretch);
     QSize requestedVideoSize() const { return requestedSize_; }
+    bool stretchRequested() const { return stretchRequested_; }
 
     // What the open video device can do; all false without a device.
     CaptureCapabilities capabilities() const;
@@ -195,7 +196,9 @@ private:
     RecordingPlan recordingPlan(const QString &folder) const;
     Recompression recompression() const;
     std::unique_ptr<RecordingSession> newRecording(const QString &folder);
-    bool finishCapture(bool success);
+    bool finishCapture(bool success, bool restartPreview = true);
+    // Refuses, through the error log, a change that would rebuild the running recording's pipeline.
+    bool refusedWhileCapturing();
     bool setCapturePaused(bool pause);
     void handleStreamingError(int domainCode, const QString &message, bool fromSource, bool noSpace);
     void reportError(Severity severity, const QString &message);

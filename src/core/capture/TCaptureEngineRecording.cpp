@@ -143,7 +143,7 @@ bool TCaptureEngine::StopCapture() {
     return finishCapture(true);
 }
 
-bool TCaptureEngine::finishCapture(bool success) {
+bool TCaptureEngine::finishCapture(bool success, bool restartPreview) {
     std::unique_ptr<RecordingSession> recording = std::move(recording_);
     paused_ = false;
     if (preview_->pipeline() && success)
@@ -153,7 +153,7 @@ bool TCaptureEngine::finishCapture(bool success) {
     if (success)
         lastCaptureFile_ = recording->finalFile();
     emit OnCaptureCompleted(recording->finalFile(), success);
-    if (AutoStartPreview || AutoRefreshPreview)
+    if (restartPreview && (AutoStartPreview || AutoRefreshPreview))
         StartPreview();
     return success;
 }

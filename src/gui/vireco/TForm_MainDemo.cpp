@@ -21,11 +21,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 
 namespace {
+
+// The sizes of RadioGroup2's items, in pixels; the first stands for the device's own.
+constexpr QSize pixelSizes[] = {{0, 0}, {80, 60}, {160, 120}, {320, 240}, {352, 288}, {640, 480}, {720, 576}};
 
 // The client area of the shipped layout, with room below it where the event log is shown.
 constexpr int clientWidth = 661;
@@ -470,9 +474,11 @@ void TForm_MainDemo::log(const QString &line) {
 
 void TForm_MainDemo::ComboBox2Change() {
     VideoGrabber1->setVideoDevice(ComboBox2->currentIndex());
+    showKeptWhileCapturing();
 }
 void TForm_MainDemo::ComboBox1Change() {
     VideoGrabber1->setVideoSize(ComboBox1->currentIndex());
+    showKeptWhileCapturing();
 }
 void TForm_MainDemo::ComboBox7Change() {
     VideoGrabber1->setVideoSubtype(ComboBox7->currentIndex());
@@ -494,13 +500,28 @@ void TForm_MainDemo::Button12Click() {
 }
 
 void TForm_MainDemo::RadioGroup2Click() {
-    static constexpr QSize sizes[] = {{0, 0},     {80, 60},   {160, 120}, {320, 240},
-                                      {352, 288}, {640, 480}, {720, 576}};
     const int item = RadioGroup2->itemIndex();
     if (item < 0)
         return;
-    VideoGrabber1->setVideoSizeInPixels(sizes[item], CheckBox6->isChecked());
-    ComboBox1->setEnabled(item == 0);
+    VideoGrabber1->setVideoSizeInPixels(pixelSizes[item], CheckBox6->isChecked());
+    showKeptWhileCapturing();
+    ComboBox1->setEnabled(RadioGroup2->itemIndex() == 0);
+}
+
+void TForm_MainDemo::showKeptWhileCapturing() {
+    // The engine refuses to rebuild a recording's pipeline; the controls go back to what it kept.
+    TCaptureEngine &engine = *VideoGrabber1;
+    if (!engine.IsCapturing())
+        return;
+    const QSignalBlocker quietDevice(ComboBox2), quietSize(ComboBox1), quietPixels(RadioGroup2),
+        quietStretch(CheckBox6);
+    ComboBox2->setCurrentIndex(engine.VideoDevice());
+    ComboBox1->setCurrentIndex(engine.VideoSize());
+    for (int item = 0; item < int(std::size(pixelSizes)); ++item)
+        if (pixelSizes[item] == engine.requestedVideoSize() ||
+            (item == 0 && engine.requestedVideoSize().isEmpty()))
+            RadioGroup2->setItemIndex(item);
+    CheckBox6->setChecked(engine.stretchRequested());
 }
 
 void TForm_MainDemo::CheckBox6Click() {

@@ -133,4 +133,5 @@ private:
     void createPlayerGroup();
     void connectHandlers();
     void connectCaptureHandlers();
+    void showKeptWhileCapturing();
 };

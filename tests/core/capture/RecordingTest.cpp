@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 TEST(RecordingNamesTest, SequentialAndDateTimeNames) {
@@ -173,6 +176,52 @@ TEST_F(RecordingTest, RefusalsGoToTheErrorLog) {
     while (progress.size() < 3)
         ASSERT_TRUE(progress.wait(5000));
     EXPECT_TRUE(engine->StopCapture());
+}
+
+TEST_F(RecordingTest, ChangesThatWouldRebuildTheRecordingAreRefused) {
+    QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+    ASSERT_TRUE(engine->StartCapture());
+    const double rate = engine->FrameRate();
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"video device", [this] { engine->setVideoDevice(1); }},
+        {"size from the list", [this] { engine->setVideoSize(2); }},
+        {"size in pixels",
+         [this] {
+             engine->setVideoSizeInPixels({160, 120}, true);
+         }},
+        {"frame rate", [this] { engine->setFrameRate(15); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        change();
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Error already capturing")});
+        EXPECT_TRUE(engine->IsCapturing());
+    }
+    EXPECT_EQ(engine->VideoDevice(), 0);
+    EXPECT_EQ(engine->VideoSize(), 0);
+    EXPECT_TRUE(engine->requestedVideoSize().isEmpty());
+    EXPECT_EQ(engine->FrameRate(), rate);
+    while (progress.size() < 5)
+        ASSERT_TRUE(progress.wait(5000));
+    EXPECT_TRUE(engine->StopCapture());
+    const AviSummary file = readAviSummary(completedFile);
+    EXPECT_TRUE(file.valid);
+    EXPECT_GE(file.totalFrames, 5);
+}
+
+TEST_F(RecordingTest, StoppingThePreviewFinishesTheRecordingWhole) {
+    QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+    ASSERT_TRUE(engine->StartCapture());
+    while (progress.size() < 5)
+        ASSERT_TRUE(progress.wait(5000));
+    engine->StopPreview();
+    EXPECT_FALSE(engine->IsCapturing());
+    EXPECT_FALSE(engine->IsPreviewStarted()) << "a stopped preview stays stopped";
+    EXPECT_EQ(events.last(), QStringLiteral("completed ok"));
+    const AviSummary file = readAviSummary(completedFile);
+    EXPECT_TRUE(file.valid);
+    EXPECT_GE(file.totalFrames, 5);
 }
 
 TEST_F(RecordingTest, CancelAtTheQuestionStartsNothing) {

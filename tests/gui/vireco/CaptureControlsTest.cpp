@@ -147,4 +147,33 @@ TEST_F(CaptureControlsTest, ClosingTheWindowWhileRecordingLeavesAWholeFile) {
     EXPECT_GE(file.totalFrames, 5);
 }
 
+TEST_F(CaptureControlsTest, ClosingTheWindowWhileRecordingFinishesTheFile) {
+    dialogs->answers.push_back(Dialogs::Answer::Ok);
+    QSignalSpy progress(window->VideoGrabber1, &TCaptureEngine::OnFrameProgress);
+    window->Button17->click();
+    while (progress.size() < 5)
+        ASSERT_TRUE(progress.wait(5000));
+    window->close();
+    EXPECT_FALSE(window->VideoGrabber1->IsCapturing());
+    const AviSummary file = readAviSummary(QDir(storage.path()).filePath(QStringLiteral("vg000001.avi")));
+    EXPECT_TRUE(file.valid);
+    EXPECT_GE(file.totalFrames, 5);
+}
+
+TEST_F(CaptureControlsTest, AFormatChangeWhileRecordingIsRefusedAndTheListsShowWhatIsKept) {
+    dialogs->answers.push_back(Dialogs::Answer::Ok);
+    QSignalSpy progress(window->VideoGrabber1, &TCaptureEngine::OnFrameProgress);
+    window->Button17->click();
+    ASSERT_TRUE(window->VideoGrabber1->IsCapturing());
+    const int size = window->ComboBox1->currentIndex();
+    window->ComboBox1->setCurrentIndex(size + 1);
+    emit window->ComboBox1->activated(size + 1);
+    EXPECT_EQ(window->ComboBox1->currentIndex(), size);
+    EXPECT_EQ(logLines().last(), QStringLiteral("[Error] already capturing"));
+    EXPECT_TRUE(window->VideoGrabber1->IsCapturing());
+    while (progress.size() < 5)
+        ASSERT_TRUE(progress.wait(5000));
+    window->Button2->click();
+}
+
 } // namespace
