@@ -18,8 +18,8 @@ QString sequentialCaptureName(const QString &folder, const QString &prefix, cons
            extension;
 }
 
-QString dateTimeCaptureName(const QDateTime &moment, const QString &extension) {
-    return moment.toString(QStringLiteral("yyMMdd_HHmmss_zzz")) + QLatin1Char('.') + extension;
+QString dateTimeCaptureName(const QString &prefix, const QDateTime &moment, const QString &extension) {
+    return prefix + moment.toString(QStringLiteral("yyMMdd_HHmmss_zzz")) + QLatin1Char('.') + extension;
 }
 
 QString frameStatusLine(qint64 frameNumber, qint64 droppedFrames, qint64 elapsedHundredths) {

@@ -16,9 +16,10 @@ QSize TCaptureEngine::currentVideoSize() const {
 
 RecordingPlan TCaptureEngine::recordingPlan(const QString &folder) const {
     RecordingPlan plan;
-    const QString name = AutoFileName == fn_Sequential
-                             ? sequentialCaptureName(folder, AutoFilePrefix, CaptureFileExt)
-                             : dateTimeCaptureName(QDateTime::currentDateTime(), CaptureFileExt);
+    const QString name =
+        AutoFileName == fn_Sequential
+            ? sequentialCaptureName(folder, AutoFilePrefix, CaptureFileExt)
+            : dateTimeCaptureName(AutoFilePrefix, QDateTime::currentDateTime(), CaptureFileExt);
     plan.finalFile = QDir(folder).filePath(name);
     plan.recompressAfter = CompressionMode == cm_CompressAfterCapture;
     if (PreallocCapFileEnabled)

@@ -27,8 +27,9 @@ TEST(RecordingNamesTest, SequentialAndDateTimeNames) {
     }
     EXPECT_EQ(sequentialCaptureName(dir.path(), QStringLiteral("vg"), QStringLiteral("avi")),
               QStringLiteral("vg000010.avi"));
-    EXPECT_EQ(dateTimeCaptureName(QDateTime(QDate(2026, 12, 3), QTime(4, 5, 6, 7)), QStringLiteral("avi")),
-              QStringLiteral("261203_040506_007.avi"));
+    EXPECT_EQ(dateTimeCaptureName(QStringLiteral("vg"), QDateTime(QDate(2026, 12, 3), QTime(4, 5, 6, 7)),
+                                  QStringLiteral("avi")),
+              QStringLiteral("vg261203_040506_007.avi"));
 }
 
 TEST(RecordingNamesTest, StatusAndTimeCodeLines) {
@@ -150,7 +151,7 @@ TEST_F(RecordingTest, DateTimeNames) {
     ASSERT_TRUE(record(3));
     EXPECT_TRUE(QFileInfo(completedFile)
                     .fileName()
-                    .contains(QRegularExpression(QStringLiteral("^\\d{6}_\\d{6}_\\d{3}\\.avi$"))));
+                    .contains(QRegularExpression(QStringLiteral("^vg\\d{6}_\\d{6}_\\d{3}\\.avi$"))));
 }
 
 TEST_F(RecordingTest, RefusalsGoToTheErrorLog) {
