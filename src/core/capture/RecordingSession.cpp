@@ -133,6 +133,9 @@ void RecordingSession::setValvesClosed(GstElement *pipeline, bool closed) {
 }
 
 bool RecordingSession::finishFile(GstElement *pipeline) {
+    // A pipeline still on its way to playing holds its file writer back: an end of stream sent now
+    // would wait for it for ever.
+    gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
     // The recorded streams end where they enter the muxer, so the file is finished even when a
     // source has gone away; the muxer then writes the index and headers.
     forEachValve(pipeline, [](GstElement *valve) {

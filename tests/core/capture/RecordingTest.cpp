@@ -225,6 +225,14 @@ TEST_F(RecordingTest, StoppingThePreviewFinishesTheRecordingWhole) {
     EXPECT_GE(file.totalFrames, 5);
 }
 
+TEST_F(RecordingTest, StopInTheSameTurnAsStartEndsWithoutAHang) {
+    ASSERT_TRUE(engine->StartCapture());
+    engine->StopCapture();
+    EXPECT_FALSE(engine->IsCapturing());
+    EXPECT_EQ(events.last().left(9), QStringLiteral("completed"));
+    EXPECT_TRUE(engine->IsPreviewStarted()) << "the preview comes back";
+}
+
 TEST_F(RecordingTest, CancelAtTheQuestionStartsNothing) {
     QObject::connect(engine.get(), &TCaptureEngine::OnCaptureReadyToStart, engine.get(),
                      [](bool &ok) { ok = false; });
