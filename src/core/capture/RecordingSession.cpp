@@ -136,10 +136,13 @@ bool RecordingSession::finishFile(GstElement *pipeline) {
     // A pipeline still on its way to playing holds its file writer back: an end of stream sent now
     // would wait for it for ever.
     gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+    // Every valve opens before any stream ends: a streaming thread waiting in the muxer for a stream
+    // that a closed valve holds back keeps its own valve locked, and the end of stream sent into
+    // that valve would wait for it for ever.
+    setValvesClosed(pipeline, false);
     // The recorded streams end where they enter the muxer, so the file is finished even when a
     // source has gone away; the muxer then writes the index and headers.
     forEachValve(pipeline, [](GstElement *valve) {
-        g_object_set(valve, "drop", FALSE, nullptr);
         gst_pad_send_event(staticPad(valve, "sink").get(), gst_event_new_eos());
     });
     const GstPtr<GstBus> bus = busOf(pipeline);

@@ -233,6 +233,22 @@ TEST_F(RecordingTest, StopInTheSameTurnAsStartEndsWithoutAHang) {
     EXPECT_TRUE(engine->IsPreviewStarted()) << "the preview comes back";
 }
 
+TEST_F(RecordingTest, StopWhilePausedWithSoundFinishesTheFile) {
+    engine->AudioCapture = true;
+    engine->AVICaptureCanPause = true;
+    QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+    ASSERT_TRUE(engine->StartCapture());
+    while (progress.size() < 5)
+        ASSERT_TRUE(progress.wait(5000));
+    ASSERT_TRUE(engine->PauseCapture());
+    EXPECT_TRUE(engine->StopCapture());
+    EXPECT_EQ(events.last(), QStringLiteral("completed ok"));
+    const AviSummary file = readAviSummary(completedFile);
+    EXPECT_TRUE(file.valid);
+    EXPECT_EQ(file.streams, 2);
+    EXPECT_GE(file.totalFrames, 5);
+}
+
 TEST_F(RecordingTest, CancelAtTheQuestionStartsNothing) {
     QObject::connect(engine.get(), &TCaptureEngine::OnCaptureReadyToStart, engine.get(),
                      [](bool &ok) { ok = false; });
