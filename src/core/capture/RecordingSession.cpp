@@ -61,15 +61,17 @@ QString RecordingSession::pipelineDescription() const {
     QString description = plan_.videoSource + QStringLiteral(" ! tee name=split ");
     description += QStringLiteral("split. ! queue leaky=downstream max-size-buffers=2 ! ") +
                    PreviewSession::frameBranch();
-    description += QStringLiteral(
-        " split. ! queue max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! videoconvert ! ");
+    // Both recorded streams are gated before their queues: a paused stream then never holds up the
+    // other in the muxer long enough to fill a queue and stall the preview.
+    description += QStringLiteral(" split. ! valve name=videovalve ! queue max-size-time=3000000000 "
+                                  "max-size-buffers=0 max-size-bytes=0 ! videoconvert ! ");
     if (!plan_.videoEncoder.isEmpty())
         description +=
             plan_.videoEncoder +
             (plan_.videoEncoder == QLatin1String("jpegenc") ? QStringLiteral(" quality=85") : QString());
     else
         description += QStringLiteral("video/x-raw,format=I420");
-    description += QStringLiteral(" ! valve name=videovalve ! identity name=progress ! mux. ");
+    description += QStringLiteral(" ! identity name=progress ! mux. ");
 
     if (!plan_.audioSource.isEmpty()) {
         description += plan_.audioSource + QStringLiteral(" ! audioconvert ! audioresample ! ");

@@ -1,3 +1,4 @@
+#include "AviStreams.h"
 #include "AviSummary.h"
 #include "CaptureFileNames.h"
 #include "TCaptureEngine.h"
@@ -247,6 +248,33 @@ TEST_F(RecordingTest, StopWhilePausedWithSoundFinishesTheFile) {
     EXPECT_TRUE(file.valid);
     EXPECT_EQ(file.streams, 2);
     EXPECT_GE(file.totalFrames, 5);
+}
+
+TEST_F(RecordingTest, APauseWithSoundKeepsThePreviewAndLeavesNoGap) {
+    engine->AudioCapture = true;
+    engine->AVICaptureCanPause = true;
+    QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+    QSignalSpy preview(engine.get(), &TCaptureEngine::frameReady);
+    ASSERT_TRUE(engine->StartCapture());
+    while (progress.size() < 15)
+        ASSERT_TRUE(progress.wait(5000));
+    ASSERT_TRUE(engine->PauseCapture());
+    // The preview goes on while the recording is paused: about a second of it.
+    preview.clear();
+    while (preview.size() < 30)
+        ASSERT_TRUE(preview.wait(5000)) << "the preview froze during the pause";
+    ASSERT_TRUE(engine->ResumeCapture());
+    progress.clear();
+    while (progress.size() < 15)
+        ASSERT_TRUE(progress.wait(5000));
+    ASSERT_TRUE(engine->StopCapture());
+
+    const std::optional<AviStreamDurations> streams = readAviStreamDurations(completedFile);
+    ASSERT_TRUE(streams.has_value());
+    // About a second recorded in all, in both streams; the paused second is not in the file.
+    EXPECT_LT(streams->videoSeconds, 1.6);
+    EXPECT_GT(streams->videoSeconds, 0.8);
+    EXPECT_GT(streams->audioSeconds, 0.8);
 }
 
 TEST_F(RecordingTest, CancelAtTheQuestionStartsNothing) {
