@@ -75,7 +75,9 @@ void BM_Record(benchmark::State &state) {
         engine.StartCapture();
         while (progress.size() < frames && progress.wait(2000)) {
         }
+        QSignalSpy completed(&engine, &TCaptureEngine::OnCaptureCompleted);
         engine.StopCapture();
+        completed.wait(60'000);
         const double engineCpu = processCpuSeconds() - engineStart;
         const TCaptureEngine::FrameInfo last = progress.last().at(0).value<TCaptureEngine::FrameInfo>();
         const AviSummary written = readAviSummary(engine.LastCaptureFile());

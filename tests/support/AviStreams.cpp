@@ -8,19 +8,25 @@
 
 namespace {
 
+struct StreamReading {
+    GstClockTime end = 0;
+    qint64 buffers = 0;
+};
+
 struct Reading {
     GstElement *pipeline = nullptr;
-    GstClockTime videoEnd = 0;
-    GstClockTime audioEnd = 0;
+    StreamReading video;
+    StreamReading audio;
 };
 
 // Where each buffer of a stream ends; the last one tells the stream's duration.
-GstPadProbeReturn noteEnd(GstPad *, GstPadProbeInfo *info, gpointer end) {
+GstPadProbeReturn noteEnd(GstPad *, GstPadProbeInfo *info, gpointer data) {
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    auto *stream = static_cast<StreamReading *>(data);
+    ++stream->buffers;
     if (GST_BUFFER_PTS_IS_VALID(buffer)) {
         const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
-        auto *streamEnd = static_cast<GstClockTime *>(end);
-        *streamEnd = std::max(*streamEnd, GST_BUFFER_PTS(buffer) + duration);
+        stream->end = std::max(stream->end, GST_BUFFER_PTS(buffer) + duration);
     }
     return GST_PAD_PROBE_OK;
 }
@@ -40,8 +46,8 @@ void linkToSink(GstElement *, GstPad *pad, gpointer data) {
     const bool audio = g_str_has_prefix(name, "audio_");
     g_free(name);
     if (video || audio)
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, noteEnd,
-                          video ? &reading->videoEnd : &reading->audioEnd, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, noteEnd, video ? &reading->video : &reading->audio,
+                          nullptr);
 }
 
 } // namespace
@@ -69,5 +75,6 @@ std::optional<AviStreamDurations> readAviStreamDurations(const QString &path) {
     gst_object_unref(reading.pipeline);
     if (!whole)
         return std::nullopt;
-    return AviStreamDurations{double(reading.videoEnd) / GST_SECOND, double(reading.audioEnd) / GST_SECOND};
+    return AviStreamDurations{double(reading.video.end) / GST_SECOND, double(reading.audio.end) / GST_SECOND,
+                              reading.video.buffers};
 }

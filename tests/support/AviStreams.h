@@ -9,5 +9,6 @@
 struct AviStreamDurations {
     double videoSeconds = 0; // 0 when the file holds no such stream
     double audioSeconds = 0;
+    qint64 videoFrames = 0;
 };
 std::optional<AviStreamDurations> readAviStreamDurations(const QString &path);

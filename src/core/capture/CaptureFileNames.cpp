@@ -1,13 +1,17 @@
 #include "CaptureFileNames.h"
 
+#include "RecordingFile.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
 QString sequentialCaptureName(const QString &folder, const QString &prefix, const QString &extension) {
-    const QRegularExpression pattern(
-        QStringLiteral("^%1(\\d{6,})\\.%2$")
-            .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(extension)),
-        QRegularExpression::CaseInsensitiveOption);
+    // A recording still being written, or left unfinished, holds its number too.
+    const QRegularExpression pattern(QStringLiteral("^%1(\\d{6,})\\.%2(%3)?$")
+                                         .arg(QRegularExpression::escape(prefix),
+                                              QRegularExpression::escape(extension),
+                                              QRegularExpression::escape(RecordingFile::kUnfinishedSuffix)),
+                                     QRegularExpression::CaseInsensitiveOption);
     qint64 highest = 0;
     for (const QString &name : QDir(folder).entryList(QDir::Files)) {
         const QRegularExpressionMatch match = pattern.match(name);

@@ -8,11 +8,13 @@
 #include <QPointer>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // The running pipeline that shows the picture: the preview, or a recording's pipeline with its
 // preview branch. Its frames and errors come on GStreamer's threads and are posted to the
-// session's thread, where they are announced. It also measures the frame rate received.
+// session's thread, where they are announced only while that pipeline is still the session's: a
+// pipeline stopped or handed over says nothing more. It also measures the frame rate received.
 class PreviewSession : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +27,9 @@ public:
     // Plays the pipeline, which holds the frame sink; false, dropping it, when it will not start.
     bool run(GstPtr<GstElement> pipeline);
     void stop();
+    // Hands the running pipeline over, still playing (a recording finishing elsewhere); its frames
+    // and errors are no longer the session's.
+    GstPtr<GstElement> release();
     // The running pipeline; null when none runs.
     GstElement *pipeline() const { return pipeline_.get(); }
 
@@ -37,14 +42,17 @@ public:
 
 signals:
     void frameArrived(const QImage &frame, qint64 monotonicNanoseconds);
-    void streamingError(int code, const QString &message, bool fromSource, bool noSpace);
+    // An error of the running pipeline; lostDevice: its source can no longer read the device.
+    void streamingError(int code, const QString &message, bool fromSource, bool noSpace, bool lostDevice);
 
 private:
-    void attachFrameSink(GstElement *pipeline);
-    void watchErrors(GstElement *pipeline);
+    struct Link;
+    void attachFrameSink(GstElement *pipeline, const std::shared_ptr<Link> &link);
+    void watchErrors(GstElement *pipeline, const std::shared_ptr<Link> &link);
 
     GstPtr<GstElement> pipeline_;
-    std::atomic<bool> framePending_{false};
+    // What the running pipeline's callbacks share with the session; replaced with each pipeline.
+    std::shared_ptr<Link> link_;
     QPointer<PreviewSession> self_{this};
     std::vector<qint64> recentFrames_;
     double measuredRate_ = 0;

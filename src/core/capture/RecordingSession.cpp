@@ -1,10 +1,13 @@
 #include "RecordingSession.h"
 
+#include "AviRepair.h"
+#include "MonotonicClock.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"
 #include "PreviewSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gst/base/gstbasesrc.h>
 
@@ -18,43 +21,70 @@ template <class Action> void forEachValve(GstElement *pipeline, Action action) {
             action(valve.get());
 }
 
-void setLocation(GstElement *pipeline, const char *element, const QString &path) {
-    const GstPtr<GstElement> named = elementByName(pipeline, element);
-    g_object_set(named.get(), "location", QFile::encodeName(path).constData(), nullptr);
+QString aviMuxer(bool openDml, const char *writer) {
+    return QStringLiteral("avimux name=mux bigfile=%1 ! %2 name=file")
+        .arg(openDml ? 1 : 0)
+        .arg(QLatin1String(writer));
 }
 
-QString aviMuxer(bool openDml) {
-    return QStringLiteral("avimux name=mux bigfile=%1 ! filesink name=file").arg(openDml ? 1 : 0);
+constexpr qint64 kMegabyte = 1024 * 1024;
+
+// Waits until the file writer has the end of the streams, an error of the writing side comes, or
+// the time is up. Errors of the sources are expected while finishing and are passed over.
+bool waitForFileEnd(GstBus *bus, const std::atomic<bool> &fileFinished, GstClockTime timeout,
+                    QString &failure) {
+    for (GstClockTime waited = 0; !fileFinished && waited < timeout && failure.isEmpty();
+         waited += GST_SECOND / 10) {
+        const GstPtr<GstMessage> message(gst_bus_timed_pop_filtered(bus, GST_SECOND / 10, GST_MESSAGE_ERROR));
+        if (message && !GST_IS_BASE_SRC(GST_MESSAGE_SRC(message.get()))) {
+            const GstPtr<GError> details = errorOf(message.get());
+            failure = QString::fromUtf8(details ? details->message : "streaming error");
+        }
+    }
+    return fileFinished;
 }
 
 } // namespace
 
-RecordingSession::RecordingSession(RecordingPlan plan) : plan_(std::move(plan)) {
-    writtenFile_ =
-        plan_.recompressAfter ? plan_.finalFile + QStringLiteral(".uncompressed") : plan_.finalFile;
+RecordingSession::RecordingSession(RecordingPlan plan) : plan_(std::move(plan)) {}
+
+RecordingSession::~RecordingSession() {
+    abandon_ = true;
+    if (worker_.joinable())
+        worker_.join();
 }
 
-RecordingSession::~RecordingSession() = default;
-
-bool RecordingSession::createPreallocFile() const {
-    QFile file(plan_.preallocFile);
-    if (file.exists() && !plan_.preallocRecreate && file.size() >= plan_.preallocBytes)
-        return true;
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.resize(plan_.preallocBytes);
+template <class F> void RecordingSession::post(F &&f) {
+    postToOwner(self_, std::forward<F>(f));
 }
 
-void RecordingSession::preparePreallocatedFile() {
-    if (plan_.preallocFile.isEmpty())
-        return;
-    emit preallocStarted();
-    const bool created = createPreallocFile();
-    emit preallocCompleted(created);
-    if (created) {
-        throughPrealloc_ = true;
-        writtenFile_ = plan_.preallocFile;
+qint64 RecordingSession::diskReserve(qint64 bytesPerSecond) {
+    // What the queues may still hold (three seconds), a second more, and room for the index.
+    return 4 * kMegabyte + 4 * bytesPerSecond;
+}
+
+bool RecordingSession::prepareFile() {
+    const QString working = plan_.finalFile + RecordingFile::kUnfinishedSuffix;
+    if (!plan_.preallocFile.isEmpty()) {
+        emit preallocStarted();
+        QString error;
+        const bool reserved =
+            RecordingFile::reserve(plan_.preallocFile, plan_.preallocBytes, plan_.preallocRecreate, error);
+        emit preallocCompleted(reserved);
+        if (reserved && file_.adopt(plan_.preallocFile, working)) {
+            preallocated_ = true;
+            return true;
+        }
+        // Without the reserved space the recording still goes into a file of its own.
+        emit errorLogged(plan_.preallocFile + QStringLiteral(": ") +
+                         (reserved ? file_.errorString() : error));
     }
+    if (!file_.create(working)) {
+        emit errorLogged(QStringLiteral("cannot create ") + working + QStringLiteral(": ") +
+                         file_.errorString());
+        return false;
+    }
+    return true;
 }
 
 QString RecordingSession::pipelineDescription() const {
@@ -85,19 +115,37 @@ QString RecordingSession::pipelineDescription() const {
             description += QStringLiteral("audio/x-raw,format=S16LE ! ");
         if (!plan_.audioEncoder.isEmpty())
             description += plan_.audioEncoder + QStringLiteral(" ! ");
-        description += QStringLiteral("valve name=audiovalve ! queue ! mux. ");
+        description += QStringLiteral("valve name=audiovalve ! queue max-size-time=3000000000 "
+                                      "max-size-buffers=0 max-size-bytes=0 ! mux. ");
     }
-    return description + aviMuxer(plan_.openDml);
+    return description + aviMuxer(plan_.openDml, "fdsink");
 }
 
 void RecordingSession::attach(GstElement *pipeline) {
-    setLocation(pipeline, "file", writtenFile_);
     const GstPtr<GstElement> file = elementByName(pipeline, "file");
+    g_object_set(file.get(), "fd", file_.descriptor(), nullptr);
+    // Streaming thread: where the writer is, what it wrote, and the end of the streams.
     gst_pad_add_probe(
-        staticPad(file.get(), "sink").get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        staticPad(file.get(), "sink").get(),
+        GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER |
+                        GST_PAD_PROBE_TYPE_BUFFER_LIST),
         [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
-            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS)
-                static_cast<RecordingSession *>(data)->fileFinished_ = true;
+            auto *self = static_cast<RecordingSession *>(data);
+            if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+                self->noteWrite(qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info))));
+            } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+                self->noteWrite(qint64(gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info))));
+            } else {
+                GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+                if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+                    self->fileFinished_ = true;
+                } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+                    const GstSegment *segment = nullptr;
+                    gst_event_parse_segment(event, &segment);
+                    if (segment->format == GST_FORMAT_BYTES)
+                        self->file_.noteSeek(qint64(segment->start));
+                }
+            }
             return GST_PAD_PROBE_OK;
         },
         this, nullptr);
@@ -122,10 +170,27 @@ void RecordingSession::attach(GstElement *pipeline) {
             frame.droppedFrames = qint64(dropped);
             frame.elapsedHundredths =
                 GST_CLOCK_TIME_IS_VALID(timestamp) ? (qint64(timestamp) - first) / 10'000'000 : 0;
-            postToOwner(self->self_, [frame](RecordingSession *session) { emit session->progress(frame); });
+            self->post([frame](RecordingSession *session) { emit session->progress(frame); });
             return GST_PAD_PROBE_OK;
         },
         this, nullptr);
+}
+
+void RecordingSession::noteWrite(qint64 bytes) {
+    file_.noteWrite(bytes);
+    const qint64 now = monotonicNow();
+    if (firstWriteNanoseconds_ < 0)
+        firstWriteNanoseconds_ = now;
+    const qint64 written = file_.writtenEnd();
+    if (diskFullPosted_ || written < nextSpaceCheck_)
+        return;
+    nextSpaceCheck_ = written + kMegabyte;
+    const double seconds = qMax(1.0, double(now - firstWriteNanoseconds_) / 1e9);
+    const qint64 freeBytes = file_.freeBytes();
+    if (freeBytes >= 0 && freeBytes < diskReserve(qint64(double(written) / seconds))) {
+        diskFullPosted_ = true;
+        post([](RecordingSession *session) { emit session->diskNearlyFull(); });
+    }
 }
 
 void RecordingSession::setValvesClosed(GstElement *pipeline, bool closed) {
@@ -134,62 +199,101 @@ void RecordingSession::setValvesClosed(GstElement *pipeline, bool closed) {
     });
 }
 
-bool RecordingSession::finishFile(GstElement *pipeline) {
-    // A pipeline still on its way to playing holds its file writer back: an end of stream sent now
-    // would wait for it for ever.
-    gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
-    // Every valve opens before any stream ends: a streaming thread waiting in the muxer for a stream
-    // that a closed valve holds back keeps its own valve locked, and the end of stream sent into
-    // that valve would wait for it for ever.
-    setValvesClosed(pipeline, false);
-    // The recorded streams end where they enter the muxer, so the file is finished even when a
-    // source has gone away; the muxer then writes the index and headers.
-    forEachValve(pipeline, [](GstElement *valve) {
-        gst_pad_send_event(staticPad(valve, "sink").get(), gst_event_new_eos());
-    });
-    const GstPtr<GstBus> bus = busOf(pipeline);
+void RecordingSession::finish(GstPtr<GstElement> pipeline, const Recompression &recompression) {
+    worker_ = std::thread(&RecordingSession::finishOnWorker, this, std::move(pipeline), recompression);
+}
+
+void RecordingSession::finishOnWorker(GstPtr<GstElement> pipeline, const Recompression &recompression) {
     QString failure;
-    for (int waited = 0; !fileFinished_ && waited < 100 && failure.isEmpty(); ++waited) {
-        const GstPtr<GstMessage> error(
-            gst_bus_timed_pop_filtered(bus.get(), GST_SECOND / 10, GST_MESSAGE_ERROR));
-        // A source that failed is expected here; only the writing side matters.
-        if (error && !GST_IS_BASE_SRC(GST_MESSAGE_SRC(error.get()))) {
-            const GstPtr<GError> details = errorOf(error.get());
-            failure = QString::fromUtf8(details ? details->message : "streaming error");
-        }
-    }
+    const bool ended = pipeline && endStreams(pipeline.get(), failure);
+    if (pipeline)
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    pipeline.reset();
+    rate_.reset();
     if (!failure.isEmpty())
-        emit errorLogged(failure);
-    else if (!fileFinished_)
-        emit errorLogged(QStringLiteral("the recording did not finish in time"));
-    return fileFinished_ && failure.isEmpty() && frames_ > 0;
+        post([failure](RecordingSession *session) { emit session->errorLogged(failure); });
+    bool whole = makeWhole(ended && failure.isEmpty());
+    if (whole)
+        whole = deliver(recompression);
+    post([whole](RecordingSession *session) { emit session->finished(whole); });
 }
 
-bool RecordingSession::deliverFile(bool success, const Recompression &recompression) {
-    if (success && throughPrealloc_) {
-        emit copyStarted();
-        const QString target =
-            plan_.recompressAfter ? plan_.finalFile + QStringLiteral(".uncompressed") : plan_.finalFile;
-        const bool copied = QFile::copy(writtenFile_, target);
-        emit copyCompleted(copied);
-        success = copied;
-        writtenFile_ = target;
-    }
-    if (success && plan_.recompressAfter) {
-        emit recompressStarted();
-        const bool recompressed = recompress(recompression);
-        emit recompressCompleted(recompressed);
-        if (recompressed)
-            QFile::remove(writtenFile_);
-        success = recompressed;
-    }
-    // Whatever was written stays, under a name that does not claim a whole recording.
-    if (!success && !throughPrealloc_ && QFile::exists(writtenFile_))
-        QFile::rename(writtenFile_, writtenFile_ + QStringLiteral(".incomplete"));
-    return success;
+bool RecordingSession::endStreams(GstElement *pipeline, QString &failure) {
+    // A pipeline still on its way to playing holds its writer back.
+    gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+    // Every valve opens first: a closed one would hold its stream's end back from the muxer.
+    setValvesClosed(pipeline, false);
+    // The sources end their streams after the frame and samples they hold; what is queued behind
+    // them still reaches the file.
+    gst_element_send_event(pipeline, gst_event_new_eos());
+    const GstPtr<GstBus> bus = busOf(pipeline);
+    if (waitForFileEnd(bus.get(), fileFinished_, 3 * GST_SECOND, failure) || !failure.isEmpty())
+        return fileFinished_;
+    // A source that does not end (its device gone): the streams end where they are gated. From
+    // GStreamer's own threads, because a streaming thread stuck in the muxer would block the sender;
+    // stopping the pipeline releases it.
+    forEachValve(pipeline, [](GstElement *valve) {
+        gst_element_call_async(
+            valve,
+            [](GstElement *element, gpointer) {
+                gst_pad_send_event(staticPad(element, "sink").get(), gst_event_new_eos());
+            },
+            nullptr, nullptr);
+    });
+    return waitForFileEnd(bus.get(), fileFinished_, 10 * GST_SECOND, failure);
 }
 
-bool RecordingSession::recompress(const Recompression &recompression) {
+bool RecordingSession::makeWhole(bool ended) {
+    const QString path = file_.path();
+    const bool closed = file_.close();
+    if (frames_ == 0) {
+        QFile::remove(path);
+        post([](RecordingSession *session) {
+            emit session->errorLogged(QStringLiteral("no frame was recorded"));
+        });
+        return false;
+    }
+    if (ended && closed)
+        return true;
+    // Whatever reached the disk is kept: the file is rebuilt from it.
+    const AviRepairResult repair = repairUnfinishedAvi(path);
+    const QString name = QFileInfo(plan_.finalFile).fileName();
+    post([repair, name](RecordingSession *session) {
+        if (repair.ok)
+            emit session->warningLogged(name + QStringLiteral(" was rebuilt from what had been written"));
+        else
+            emit session->errorLogged(name + QStringLiteral(": ") + repair.error);
+    });
+    return repair.ok;
+}
+
+bool RecordingSession::deliver(const Recompression &recompression) {
+    if (preallocated_)
+        post([](RecordingSession *session) { emit session->copyStarted(); });
+    // The recording was written in place: the reserved file only takes its final name.
+    const bool named = plan_.recompressAfter || file_.moveTo(plan_.finalFile);
+    if (preallocated_)
+        post([named](RecordingSession *session) { emit session->copyCompleted(named); });
+    if (!named) {
+        const QString message = QStringLiteral("cannot name the recording ") + plan_.finalFile +
+                                QStringLiteral(": ") + file_.errorString();
+        post([message](RecordingSession *session) { emit session->errorLogged(message); });
+        return false;
+    }
+    if (!plan_.recompressAfter)
+        return true;
+    post([](RecordingSession *session) { emit session->recompressStarted(); });
+    const bool recompressed = recompress(recompression, file_.path());
+    post([recompressed](RecordingSession *session) { emit session->recompressCompleted(recompressed); });
+    if (recompressed) {
+        QFile::remove(file_.path());
+        return true;
+    }
+    // The raw recording is whole: it is what the user keeps.
+    return file_.moveTo(plan_.finalFile);
+}
+
+bool RecordingSession::recompress(const Recompression &recompression, const QString &source) {
     QString description =
         QStringLiteral("filesrc name=source ! avidemux name=demux "
                        "demux.video_0 ! queue ! videoconvert ! %1 ! mux. ")
@@ -200,18 +304,29 @@ bool RecordingSession::recompress(const Recompression &recompression) {
             QStringLiteral("demux.audio_0 ! queue ! audioconvert ! %1 ! mux. ")
                 .arg(recompression.audioEncoder.isEmpty() ? QStringLiteral("audio/x-raw,format=S16LE")
                                                           : recompression.audioEncoder);
-    ParsedPipeline parsed = parsePipeline(description + aviMuxer(recompression.openDml));
+    ParsedPipeline parsed = parsePipeline(description + aviMuxer(recompression.openDml, "filesink"));
     if (!parsed.pipeline) {
-        emit errorLogged(parsed.error);
+        post([error = parsed.error](RecordingSession *session) { emit session->errorLogged(error); });
         return false;
     }
     GstElement *pipeline = parsed.pipeline.get();
-    setLocation(pipeline, "source", writtenFile_);
-    setLocation(pipeline, "file", plan_.finalFile);
+    for (const auto &[element, path] : {std::pair{"source", source}, std::pair{"file", plan_.finalFile}}) {
+        const GstPtr<GstElement> named = elementByName(pipeline, element);
+        g_object_set(named.get(), "location", QFile::encodeName(path).constData(), nullptr);
+    }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    const GstPtr<GstMessage> end(gst_bus_timed_pop_filtered(
-        busOf(pipeline).get(), 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    // However long it takes; only the session's end abandons it.
+    const GstPtr<GstBus> bus = busOf(pipeline);
+    GstPtr<GstMessage> end;
+    while (!end && !abandon_)
+        end.reset(gst_bus_timed_pop_filtered(bus.get(), GST_SECOND / 10,
+                                             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     const bool done = end && GST_MESSAGE_TYPE(end.get()) == GST_MESSAGE_EOS;
+    if (end && !done) {
+        const GstPtr<GError> details = errorOf(end.get());
+        const QString message = QString::fromUtf8(details ? details->message : "recompression failed");
+        post([message](RecordingSession *session) { emit session->errorLogged(message); });
+    }
     gst_element_set_state(pipeline, GST_STATE_NULL);
     if (!done)
         QFile::remove(plan_.finalFile);

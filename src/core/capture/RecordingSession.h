@@ -2,6 +2,7 @@
 
 #include "CaptureTypes.h"
 #include "GstPtr.h"
+#include "RecordingFile.h"
 #include "TCaptureEngine.h"
 
 #include <QObject>
@@ -9,12 +10,14 @@
 #include <QString>
 
 #include <atomic>
+#include <thread>
 
 // What a recording is asked to be when it starts.
 struct RecordingPlan {
     QString finalFile;            // the file the user gets
     bool recompressAfter = false; // written raw first, then recompressed into the final file
-    // A file made ahead to write into first (empty: none), of this size, made anew or reused.
+    // Space reserved ahead in this file (empty: none), of this size, made anew or reused; the
+    // recording then writes into it.
     QString preallocFile;
     qint64 preallocBytes = 0;
     bool preallocRecreate = false;
@@ -37,53 +40,71 @@ struct Recompression {
 };
 
 // One recording into an AVI file: the file it writes, its pipeline's description, the progress of
-// each recorded frame, pausing, and finishing the file — ending the streams, copying out of the
-// preallocated file, recompressing. The pipeline itself runs in the engine's preview session, which
-// stops it before this session ends.
+// each recorded frame, the free space left, pausing, and finishing — ending the streams, making the
+// file whole, moving it out of the reserved file, recompressing. Finishing runs on a worker thread
+// of the session's own; everything it reports is posted to the session's thread.
 class RecordingSession : public QObject {
     Q_OBJECT
 public:
     explicit RecordingSession(RecordingPlan plan);
+    // Waits for a finish under way; a recompression is abandoned, keeping the raw recording.
     ~RecordingSession() override;
 
     const QString &finalFile() const { return plan_.finalFile; }
 
-    // Makes the preallocated file when the plan asks for one; the recording then writes into it.
-    void preparePreallocatedFile();
+    // Makes the file the recording writes into, reserving its space when the plan asks for that;
+    // false, with the reason logged, when there can be no file.
+    bool prepareFile();
     QString pipelineDescription() const;
-    // Points the parsed pipeline's file writer at the file and watches each recorded frame and the
-    // end of the streams.
+    // Points the parsed pipeline's writer at the file and watches each recorded frame, each write
+    // and the end of the streams.
     void attach(GstElement *pipeline);
     // Closed valves keep the recorded streams from reaching the file.
     void setValvesClosed(GstElement *pipeline, bool closed);
 
-    // Ends the streams where they enter the muxer and waits for the file to be written whole;
-    // false when it was not, or holds no frame.
-    bool finishFile(GstElement *pipeline);
-    // Once the pipeline has stopped: copies out of the preallocated file and recompresses, as
-    // planned; a file that failed keeps what was written under an ".incomplete" name.
-    bool deliverFile(bool success, const Recompression &recompression);
+    // Takes the running pipeline and finishes the file on the worker: the streams end at the
+    // sources (or where they enter the muxer, when a source does not end), the writer drains, the
+    // pipeline stops, the file is made whole and delivered. finished follows on the session's thread.
+    void finish(GstPtr<GstElement> pipeline, const Recompression &recompression);
+
+    // The free space left, over what the recording still needs to end whole.
+    static qint64 diskReserve(qint64 bytesPerSecond);
 
 signals:
     void progress(const TCaptureEngine::FrameInfo &info);
     void errorLogged(const QString &message);
+    void warningLogged(const QString &message);
+    // The disk is about to fill: the recording should end now, while it still can end whole.
+    void diskNearlyFull();
     void preallocStarted();
     void preallocCompleted(bool success);
     void copyStarted();
     void copyCompleted(bool success);
     void recompressStarted();
     void recompressCompleted(bool success);
+    void finished(bool success);
 
 private:
-    bool createPreallocFile() const;
-    bool recompress(const Recompression &recompression);
+    void finishOnWorker(GstPtr<GstElement> pipeline, const Recompression &recompression);
+    bool endStreams(GstElement *pipeline, QString &failure);
+    bool makeWhole(bool ended);
+    bool deliver(const Recompression &recompression);
+    bool recompress(const Recompression &recompression, const QString &source);
+    void noteWrite(qint64 bytes);
+    template <class F> void post(F &&f);
 
     RecordingPlan plan_;
-    QString writtenFile_; // what the pipeline writes: the final file, the preallocated one or a raw one
-    bool throughPrealloc_ = false;
+    RecordingFile file_;
+    bool preallocated_ = false;
     GstPtr<GstElement> rate_;
     std::atomic<qint64> frames_{0};
     std::atomic<qint64> firstTimestamp_{-1};
     std::atomic<bool> fileFinished_{false}; // the file writer has received the end of the streams
+    // Streaming thread: the free-space watch.
+    qint64 firstWriteNanoseconds_ = -1;
+    qint64 nextSpaceCheck_ = 0;
+    bool diskFullPosted_ = false;
+    std::atomic<bool> abandon_{false};
+    std::thread worker_;
     QPointer<RecordingSession> self_{this};
 };

@@ -28,15 +28,19 @@ TCaptureEngine::TCaptureEngine(QObject *parent)
 }
 
 TCaptureEngine::~TCaptureEngine() {
-    // A recording still running is finished into a whole file, however the program ends.
-    if (recording_) {
-        const QSignalBlocker quiet(this);
-        finishCapture(true);
-    }
+    // A recording still running is finished into a whole file, however the program ends: this
+    // waits for it.
+    const QSignalBlocker quiet(this);
+    if (recording_)
+        finishCapture(false);
+    finishing_.reset();
     StopPreview();
+    if (recovery_.joinable())
+        recovery_.join();
 }
 
 void TCaptureEngine::openFirstDevices() {
+    recoverUnfinished();
     openVideoDevice();
     if (!catalog_.audioDevices().empty())
         emit OnChangeAudioDevice();
@@ -266,6 +270,11 @@ bool TCaptureEngine::StartPreview() {
     }
     if (previewing_)
         return true;
+    // The device is still the finishing recording's.
+    if (finishing_) {
+        previewAfterFinishing_ = true;
+        return true;
+    }
     ParsedPipeline parsed = parsePipeline(sourceAndCaps(*device, videoRequest()) + QStringLiteral(" ! ") +
                                           PreviewSession::frameBranch());
     if (!parsed.pipeline) {
@@ -285,7 +294,8 @@ bool TCaptureEngine::StartPreview() {
 void TCaptureEngine::StopPreview() {
     // A recording runs in the preview's pipeline: it is finished into a whole file first.
     if (recording_)
-        finishCapture(true, /*restartPreview=*/false);
+        finishCapture(/*restartPreview=*/false);
+    previewAfterFinishing_ = false;
     preview_->stop();
     previewing_ = false;
 }
@@ -299,25 +309,27 @@ double TCaptureEngine::CurrentFrameRate() const {
     return preview_->measuredRate();
 }
 
-void TCaptureEngine::handleStreamingError(int, const QString &message, bool fromSource, bool noSpace) {
+void TCaptureEngine::handleStreamingError(int, const QString &message, bool fromSource, bool noSpace,
+                                          bool lostDevice) {
     if (!recording_) {
-        if (fromSource) {
+        if (lostDevice)
             emit OnDeviceLost();
-            StopPreview();
-        } else {
+        else
             reportError(Error, message);
-        }
+        // A source that failed has stopped the picture; the preview can be started again.
+        if (fromSource)
+            StopPreview();
         return;
     }
     if (noSpace) {
         emit OnDiskFull();
-        finishCapture(false);
-    } else if (fromSource) {
-        // The device went away: what was recorded is finished into a whole file.
-        emit OnDeviceLost();
         finishCapture(true);
+    } else if (lostDevice) {
+        // What was recorded is finished into a whole file; the device is gone, so no preview.
+        emit OnDeviceLost();
+        finishCapture(false);
     } else {
         reportError(Error, message);
-        finishCapture(false);
+        finishCapture(!fromSource);
     }
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <thread>
 
 class DeviceWatch;
 class PreviewSession;
@@ -138,6 +139,7 @@ public:
     void setStoragePath(const QString &path) { storagePath_ = path; }
 
     // ---- Preview ------------------------------------------------------------------------------------
+    // While a recording is still being finished, the preview starts once it is done.
     bool StartPreview();
     void StopPreview();
     bool IsPreviewStarted() const { return previewing_; }
@@ -149,13 +151,16 @@ public:
         qint64 elapsedHundredths = 0;
         int dvHours = 0, dvMinutes = 0, dvSeconds = -1, dvFrames = 0; // seconds -1: no DV time code
     };
-    // Asks OnCaptureReadyToStart, then records into a new AVI file in the storage folder.
+    // Asks OnCaptureReadyToStart, then records into a new AVI file in the storage folder. Refused
+    // while the last recording is still being finished.
     bool StartCapture();
-    // Finishes the file; OnCaptureCompleted follows.
+    // Ends the recording; the file is finished in the background and OnCaptureCompleted follows.
     bool StopCapture();
     bool PauseCapture();
     bool ResumeCapture();
     bool IsCapturing() const { return recording_ != nullptr; }
+    // A stopped recording whose file is still being finished.
+    bool IsFinishingCapture() const { return finishing_ != nullptr; }
     bool IsCapturePaused() const { return paused_; }
     QString LastCaptureFile() const { return lastCaptureFile_; }
     // The size being recorded.
@@ -196,11 +201,16 @@ private:
     RecordingPlan recordingPlan(const QString &folder) const;
     Recompression recompression() const;
     std::unique_ptr<RecordingSession> newRecording(const QString &folder);
-    bool finishCapture(bool success, bool restartPreview = true);
+    // Hands the running recording to the background to be finished; the preview comes back after
+    // it when asked.
+    void finishCapture(bool restartPreview);
+    void recordingFinished(bool success);
+    void recoverUnfinished();
     // Refuses, through the error log, a change that would rebuild the running recording's pipeline.
     bool refusedWhileCapturing();
     bool setCapturePaused(bool pause);
-    void handleStreamingError(int domainCode, const QString &message, bool fromSource, bool noSpace);
+    void handleStreamingError(int domainCode, const QString &message, bool fromSource, bool noSpace,
+                              bool lostDevice);
     void reportError(Severity severity, const QString &message);
     void openVideoDevice();
     const CaptureDevice *currentVideoDevice() const;
@@ -227,7 +237,10 @@ private:
     bool paused_ = false;
     QString lastCaptureFile_;
     std::unique_ptr<RecordingSession> recording_;
-    // Declared after the recording, so that it stops first: the recording's probes sit in its pipeline.
+    std::unique_ptr<RecordingSession> finishing_;
+    bool previewAfterFinishing_ = false;
+    // Declared after the recordings, so that it stops first: the recording's probes sit in its pipeline.
     std::unique_ptr<PreviewSession> preview_;
+    std::thread recovery_;
     std::unique_ptr<DeviceWatch> deviceWatch_;
 };

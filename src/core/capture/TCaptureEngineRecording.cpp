@@ -4,8 +4,11 @@
 
 #include "CaptureFileNames.h"
 #include "CaptureSource.h"
+#include "OwnerThread.h"
 #include "PipelineParsing.h"
 #include "PreviewSession.h"
+#include "RecordingFile.h"
+#include "RecordingRecovery.h"
 #include "RecordingSession.h"
 
 #include <QDir>
@@ -62,6 +65,18 @@ std::unique_ptr<RecordingSession> TCaptureEngine::newRecording(const QString &fo
     });
     connect(session, &RecordingSession::errorLogged, this,
             [this](const QString &message) { reportError(Error, message); });
+    connect(session, &RecordingSession::warningLogged, this,
+            [this](const QString &message) { reportError(Warning, message); });
+    // The recording ends while it can still end whole.
+    connect(session, &RecordingSession::diskNearlyFull, this, [this, session] {
+        if (recording_.get() != session)
+            return;
+        emit OnDiskFull();
+        finishCapture(true);
+    });
+    // Queued: the session is let go only after it has said everything.
+    connect(session, &RecordingSession::finished, this, &TCaptureEngine::recordingFinished,
+            Qt::QueuedConnection);
     connect(session, &RecordingSession::preallocStarted, this, &TCaptureEngine::OnCreatePreallocFileStarted);
     connect(session, &RecordingSession::preallocCompleted, this,
             &TCaptureEngine::OnCreatePreallocFileCompleted);
@@ -77,17 +92,31 @@ bool TCaptureEngine::StartCapture() {
         reportError(Error, QStringLiteral("already capturing"));
         return false;
     }
+    if (finishing_) {
+        reportError(Error, QStringLiteral("the last recording is still being finished"));
+        return false;
+    }
     if (!currentVideoDevice()) {
         reportError(Error, QStringLiteral("no video device"));
         return false;
     }
     bool okToStart = true;
     emit OnCaptureReadyToStart(okToStart);
+    // The question ran an event loop: the device list may have changed under it.
     if (!okToStart)
         return false;
+    if (!currentVideoDevice()) {
+        reportError(Error, QStringLiteral("no video device"));
+        return false;
+    }
 
-    std::unique_ptr<RecordingSession> recording = newRecording(StoragePath());
-    recording->preparePreallocatedFile();
+    const QString folder = StoragePath();
+    if (RecordingFile::onNetworkDrive(folder))
+        reportError(Warning,
+                    QStringLiteral("Network drives or slow drives may produce high rate of dropped frames"));
+    std::unique_ptr<RecordingSession> recording = newRecording(folder);
+    if (!recording->prepareFile())
+        return false;
     ParsedPipeline parsed = parsePipeline(recording->pipelineDescription());
     if (!parsed.pipeline) {
         reportError(Error, parsed.error);
@@ -99,6 +128,8 @@ bool TCaptureEngine::StartCapture() {
     StopPreview();
     if (!preview_->run(std::move(parsed.pipeline))) {
         reportError(Error, QStringLiteral("cannot start the capture"));
+        recording->finish(nullptr, recompression());
+        recording.reset();
         StartPreview();
         return false;
     }
@@ -141,20 +172,41 @@ bool TCaptureEngine::StopCapture() {
         reportError(Error, QStringLiteral("not capturing"));
         return false;
     }
-    return finishCapture(true);
+    finishCapture(true);
+    return true;
 }
 
-bool TCaptureEngine::finishCapture(bool success, bool restartPreview) {
-    std::unique_ptr<RecordingSession> recording = std::move(recording_);
+void TCaptureEngine::finishCapture(bool restartPreview) {
     paused_ = false;
-    if (preview_->pipeline() && success)
-        success = recording->finishFile(preview_->pipeline());
-    StopPreview();
-    success = recording->deliverFile(success, recompression());
+    previewing_ = false;
+    previewAfterFinishing_ = restartPreview && (AutoStartPreview || AutoRefreshPreview);
+    finishing_ = std::move(recording_);
+    // The pipeline goes on playing until its streams have ended, away from the window's thread.
+    finishing_->finish(preview_->release(), recompression());
+}
+
+void TCaptureEngine::recordingFinished(bool success) {
+    std::unique_ptr<RecordingSession> finished = std::move(finishing_);
+    if (!finished)
+        return;
+    const QString file = finished->finalFile();
+    finished.reset();
     if (success)
-        lastCaptureFile_ = recording->finalFile();
-    emit OnCaptureCompleted(recording->finalFile(), success);
-    if (restartPreview && (AutoStartPreview || AutoRefreshPreview))
+        lastCaptureFile_ = file;
+    emit OnCaptureCompleted(file, success);
+    if (std::exchange(previewAfterFinishing_, false))
         StartPreview();
-    return success;
+}
+
+void TCaptureEngine::recoverUnfinished() {
+    // Off the window's thread: a long recording takes a while to read through.
+    const QString folder = StoragePath();
+    const QString prefix = AutoFilePrefix, extension = CaptureFileExt;
+    QPointer<TCaptureEngine> engine(this);
+    recovery_ = std::thread([engine, folder, prefix, extension] {
+        const QStringList report = recoverUnfinishedRecordings(
+            folder, [&] { return sequentialCaptureName(folder, prefix, extension); });
+        for (const QString &line : report)
+            postToOwner(engine, [line](TCaptureEngine *owner) { owner->reportError(Warning, line); });
+    });
 }

@@ -1,6 +1,7 @@
 #include "AviStreams.h"
 #include "AviSummary.h"
 #include "CaptureFileNames.h"
+#include "RecordingFixture.h"
 #include "TCaptureEngine.h"
 
 #include <QCoreApplication>
@@ -42,63 +43,7 @@ TEST(RecordingNamesTest, StatusAndTimeCodeLines) {
     EXPECT_EQ(timeCodeLine(1, 2, 3, 4), QString(21, QLatin1Char(' ')) + QStringLiteral("01:02:03 04"));
 }
 
-class RecordingTest : public ::testing::Test {
-protected:
-    RecordingTest() {
-        qputenv("VIRECO_VIRTUAL_DEVICES", "1");
-        engine = std::make_unique<TCaptureEngine>();
-        engine->setStoragePath(dir.filePath(QStringLiteral("recordings")));
-        QSignalSpy opened(engine.get(), &TCaptureEngine::OnChangeVideoDevice);
-        opened.wait(5000);
-        QObject::connect(engine.get(), &TCaptureEngine::OnErrorLog, engine.get(),
-                         [this](int, const QString &severity, const QString &text) {
-                             errors << severity + QLatin1Char(' ') + text;
-                         });
-        const std::pair<void (TCaptureEngine::*)(), const char *> started[] = {
-            {&TCaptureEngine::OnCreatePreallocFileStarted, "prealloc"},
-            {&TCaptureEngine::OnCopyPreallocDataStarted, "copy"},
-            {&TCaptureEngine::OnRecompressStarted, "recompress"},
-            {&TCaptureEngine::OnCaptureStarted, "started"}};
-        for (const auto &[signal, name] : started)
-            QObject::connect(engine.get(), signal, engine.get(),
-                             [this, name = QString::fromLatin1(name)] { events << name; });
-        const std::pair<void (TCaptureEngine::*)(bool), const char *> completed[] = {
-            {&TCaptureEngine::OnCreatePreallocFileCompleted, "prealloc"},
-            {&TCaptureEngine::OnCopyPreallocDataCompleted, "copy"},
-            {&TCaptureEngine::OnRecompressCompleted, "recompress"}};
-        for (const auto &[signal, name] : completed)
-            QObject::connect(engine.get(), signal, engine.get(),
-                             [this, name = QString::fromLatin1(name)](bool ok) {
-                                 events << name + (ok ? QStringLiteral(" ok") : QStringLiteral(" failed"));
-                             });
-        QObject::connect(engine.get(), &TCaptureEngine::OnCaptureCompleted, engine.get(),
-                         [this](const QString &file, bool ok) {
-                             events << QStringLiteral("completed") +
-                                           (ok ? QStringLiteral(" ok") : QStringLiteral(" failed"));
-                             completedFile = file;
-                         });
-    }
-    ~RecordingTest() override {
-        engine.reset();
-        qunsetenv("VIRECO_VIRTUAL_DEVICES");
-    }
-
-    // Records until the engine has reported this many frames, then stops.
-    bool record(int frames) {
-        QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
-        if (!engine->StartCapture())
-            return false;
-        while (progress.size() < frames)
-            if (!progress.wait(5000))
-                return false;
-        return engine->StopCapture();
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TCaptureEngine> engine;
-    QStringList events, errors;
-    QString completedFile;
-};
+class RecordingTest : public RecordingFixture {};
 
 TEST_F(RecordingTest, EachCompressionModeWritesAPlayableFile) {
     const struct {
@@ -134,17 +79,6 @@ TEST_F(RecordingTest, EachCompressionModeWritesAPlayableFile) {
     EXPECT_EQ(QDir(engine->StoragePath()).entryList(QDir::Files),
               (QStringList{QStringLiteral("vg000001.avi"), QStringLiteral("vg000002.avi"),
                            QStringLiteral("vg000003.avi")}));
-}
-
-TEST_F(RecordingTest, PreallocatedFileIsCreatedThenCopied) {
-    engine->PreallocCapFileEnabled = true;
-    engine->PreallocCapFileSizeInMB = 2;
-    ASSERT_TRUE(record(5));
-    EXPECT_EQ(events, (QStringList{QStringLiteral("prealloc"), QStringLiteral("prealloc ok"),
-                                   QStringLiteral("started"), QStringLiteral("copy"),
-                                   QStringLiteral("copy ok"), QStringLiteral("completed ok")}));
-    EXPECT_TRUE(QFile::exists(QDir(engine->StoragePath()).filePath(QStringLiteral("prealloc.avi"))));
-    EXPECT_TRUE(readAviSummary(completedFile).valid);
 }
 
 TEST_F(RecordingTest, DateTimeNames) {
@@ -206,7 +140,7 @@ TEST_F(RecordingTest, ChangesThatWouldRebuildTheRecordingAreRefused) {
     EXPECT_EQ(engine->FrameRate(), rate);
     while (progress.size() < 5)
         ASSERT_TRUE(progress.wait(5000));
-    EXPECT_TRUE(engine->StopCapture());
+    EXPECT_TRUE(stopAndWait());
     const AviSummary file = readAviSummary(completedFile);
     EXPECT_TRUE(file.valid);
     EXPECT_GE(file.totalFrames, 5);
@@ -217,10 +151,11 @@ TEST_F(RecordingTest, StoppingThePreviewFinishesTheRecordingWhole) {
     ASSERT_TRUE(engine->StartCapture());
     while (progress.size() < 5)
         ASSERT_TRUE(progress.wait(5000));
-    engine->StopPreview();
-    EXPECT_FALSE(engine->IsCapturing());
+    EXPECT_TRUE(stopAndWait([this] {
+        engine->StopPreview();
+        EXPECT_FALSE(engine->IsCapturing());
+    }));
     EXPECT_FALSE(engine->IsPreviewStarted()) << "a stopped preview stays stopped";
-    EXPECT_EQ(events.last(), QStringLiteral("completed ok"));
     const AviSummary file = readAviSummary(completedFile);
     EXPECT_TRUE(file.valid);
     EXPECT_GE(file.totalFrames, 5);
@@ -228,10 +163,20 @@ TEST_F(RecordingTest, StoppingThePreviewFinishesTheRecordingWhole) {
 
 TEST_F(RecordingTest, StopInTheSameTurnAsStartEndsWithoutAHang) {
     ASSERT_TRUE(engine->StartCapture());
-    engine->StopCapture();
+    QSignalSpy completed(engine.get(), &TCaptureEngine::OnCaptureCompleted);
+    ASSERT_TRUE(engine->StopCapture());
     EXPECT_FALSE(engine->IsCapturing());
-    EXPECT_EQ(events.last().left(9), QStringLiteral("completed"));
-    EXPECT_TRUE(engine->IsPreviewStarted()) << "the preview comes back";
+    EXPECT_TRUE(engine->IsFinishingCapture());
+    errors.clear();
+    engine->StartCapture();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Error the last recording is still being finished")});
+    ASSERT_TRUE(completed.wait(30'000));
+    QSignalSpy previewStarted(engine.get(), &TCaptureEngine::OnPreviewStarted);
+    if (!engine->IsPreviewStarted())
+        ASSERT_TRUE(previewStarted.wait(5000));
+    // Whatever came of it, no unfinished file stays behind.
+    for (const QString &name : QDir(engine->StoragePath()).entryList(QDir::Files))
+        EXPECT_TRUE(name.endsWith(QLatin1String(".avi"))) << name.toStdString();
 }
 
 TEST_F(RecordingTest, StopWhilePausedWithSoundFinishesTheFile) {
@@ -242,8 +187,7 @@ TEST_F(RecordingTest, StopWhilePausedWithSoundFinishesTheFile) {
     while (progress.size() < 5)
         ASSERT_TRUE(progress.wait(5000));
     ASSERT_TRUE(engine->PauseCapture());
-    EXPECT_TRUE(engine->StopCapture());
-    EXPECT_EQ(events.last(), QStringLiteral("completed ok"));
+    EXPECT_TRUE(stopAndWait());
     const AviSummary file = readAviSummary(completedFile);
     EXPECT_TRUE(file.valid);
     EXPECT_EQ(file.streams, 2);
@@ -267,7 +211,7 @@ TEST_F(RecordingTest, APauseWithSoundKeepsThePreviewAndLeavesNoGap) {
     progress.clear();
     while (progress.size() < 15)
         ASSERT_TRUE(progress.wait(5000));
-    ASSERT_TRUE(engine->StopCapture());
+    ASSERT_TRUE(stopAndWait());
 
     const std::optional<AviStreamDurations> streams = readAviStreamDurations(completedFile);
     ASSERT_TRUE(streams.has_value());

@@ -43,7 +43,10 @@ protected:
         window->Button17->click();
         while (progress.size() < 5)
             ASSERT_TRUE(progress.wait(5000));
+        QSignalSpy completed(window->VideoGrabber1, &TCaptureEngine::OnCaptureCompleted);
         window->Button2->click();
+        // The file is finished in the background; the window goes on meanwhile.
+        ASSERT_TRUE(completed.wait(30'000));
     }
 
     TempProgramFolder folder{false};
@@ -153,8 +156,11 @@ TEST_F(CaptureControlsTest, ClosingTheWindowWhileRecordingFinishesTheFile) {
     window->Button17->click();
     while (progress.size() < 5)
         ASSERT_TRUE(progress.wait(5000));
+    QSignalSpy completed(window->VideoGrabber1, &TCaptureEngine::OnCaptureCompleted);
     window->close();
     EXPECT_FALSE(window->VideoGrabber1->IsCapturing());
+    ASSERT_TRUE(completed.wait(30'000));
+    EXPECT_TRUE(completed.first().at(1).toBool());
     const AviSummary file = readAviSummary(QDir(storage.path()).filePath(QStringLiteral("vg000001.avi")));
     EXPECT_TRUE(file.valid);
     EXPECT_GE(file.totalFrames, 5);

@@ -1,0 +1,155 @@
+#include "RecordingFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+int openFile(const QString &path, int flags) {
+    int fd = -1;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+RecordingFile::~RecordingFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool RecordingFile::openLocked(const QString &path, bool truncate) {
+    fd_ = openFile(path, O_RDWR | O_CREAT | (truncate ? O_TRUNC : 0));
+    if (fd_ < 0) {
+        error_ = systemError();
+        return false;
+    }
+    // Released by the system when this process ends, however it ends.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        error_ = QStringLiteral("the file is being written by another recorder");
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool RecordingFile::create(const QString &path) {
+    return openLocked(path, true);
+}
+
+bool RecordingFile::reserve(const QString &reservePath, qint64 bytes, bool recreate, QString &error) {
+    const int fd = openFile(reservePath, O_RDWR | O_CREAT | (recreate ? O_TRUNC : 0));
+    if (fd < 0) {
+        error = systemError();
+        return false;
+    }
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0;
+    // Blocks really allocated, not a sparse file: writing into them cannot run out of space.
+    if (ok && bytes > 0 && (status.st_size < bytes || qint64(status.st_blocks) * 512 < bytes)) {
+        int result = ::fallocate(fd, 0, 0, bytes);
+        if (result != 0 && errno == EOPNOTSUPP)
+            result = ::posix_fallocate(fd, 0, bytes);
+        ok = result == 0;
+    }
+    if (!ok)
+        error = systemError();
+    ::close(fd);
+    return ok;
+}
+
+bool RecordingFile::adopt(const QString &reservePath, const QString &path) {
+    if (::rename(QFile::encodeName(reservePath).constData(), QFile::encodeName(path).constData()) != 0) {
+        error_ = systemError();
+        return false;
+    }
+    if (!openLocked(path, false))
+        return false;
+    struct stat status {};
+    reserved_ = ::fstat(fd_, &status) == 0 ? qint64(status.st_size) : 0;
+    return true;
+}
+
+void RecordingFile::noteWrite(qint64 bytes) {
+    position_ += bytes;
+    if (position_ > writtenEnd_)
+        writtenEnd_ = position_;
+}
+
+qint64 RecordingFile::freeBytes() const {
+    struct statvfs disk {};
+    if (fd_ < 0 || ::fstatvfs(fd_, &disk) != 0)
+        return -1;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize) + qMax<qint64>(0, reserved_ - writtenEnd_);
+}
+
+bool RecordingFile::close() {
+    if (fd_ < 0)
+        return true;
+    bool ok = true;
+    if (reserved_ > writtenEnd_ && writtenEnd_ > 0 && ::ftruncate(fd_, writtenEnd_) != 0) {
+        error_ = systemError();
+        ok = false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return ok;
+}
+
+bool RecordingFile::moveTo(const QString &path) {
+    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(path).constData()) != 0) {
+        error_ = systemError();
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool RecordingFile::isInUse(const QString &path) {
+    const int fd = openFile(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+bool RecordingFile::isNetworkFileSystem(qint64 type) {
+    switch (type) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFE534D42: // SMB2
+    case 0xFF534D42: // CIFS
+    case 0x65735546: // FUSE (sshfs and the like)
+    case 0x01021997: // 9P
+    case 0x00C36400: // Ceph
+    case 0x5346414F: // AFS
+    case 0x73757245: // Coda
+    case 0x564C:     // NCP
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RecordingFile::onNetworkDrive(const QString &folder) {
+    struct statfs disk {};
+    return ::statfs(QFile::encodeName(folder).constData(), &disk) == 0 &&
+           isNetworkFileSystem(qint64(quint32(disk.f_type)));
+}

@@ -1,0 +1,72 @@
+#include "AviRepair.h"
+#include "AviStreams.h"
+#include "PipelineParsing.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A whole AVI file written by GStreamer's own muxer.
+QByteArray muxedFile(const QString &path) {
+    ParsedPipeline parsed = parsePipeline(
+        QStringLiteral("videotestsrc num-buffers=20 ! video/x-raw,width=64,height=48 ! jpegenc ! avimux ! "
+                       "filesink location=\"%1\"")
+            .arg(path));
+    GstElement *pipeline = parsed.pipeline.get();
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    const GstPtr<GstMessage> end(gst_bus_timed_pop_filtered(
+        busOf(pipeline).get(), 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(AviRepairTest, AWholeFileOnlyLosesWhatLiesPastItsEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("whole.avi"));
+    const QByteArray whole = muxedFile(path);
+    ASSERT_FALSE(whole.isEmpty());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(100'000, '\0')); // the unused part of a reserved file
+    }
+    const AviRepairResult result = repairUnfinishedAvi(path);
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_FALSE(result.rebuilt);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), whole);
+}
+
+TEST(AviRepairTest, FilesThatCannotBeMadeWholeAreLeftAsTheyAre) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("whole.avi"));
+    const QByteArray whole = muxedFile(path);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not an AVI file", QByteArray("this is text, not a recording")},
+        {"empty", QByteArray()},
+        {"headers cut off", whole.left(200)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString broken = dir.filePath(QStringLiteral("broken.avi"));
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const AviRepairResult result = repairUnfinishedAvi(broken);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.error.isEmpty());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes);
+    }
+}
+
+} // namespace
