@@ -46,7 +46,7 @@ CaptureDevice simulatedCaptureCard() {
     card.capabilities = {true, true, true, true, true, true, true, true, true, 0xF};
     card.sizes = standardSizes;
     card.subtypes = {QStringLiteral("default"), QStringLiteral("I420"), QStringLiteral("YUY2"),
-                     QStringLiteral("dvsd")};
+                     QStringLiteral("UYVY")};
     card.analogStandards = {QStringLiteral("PAL_B"), QStringLiteral("PAL_D"), QStringLiteral("NTSC_M"),
                             QStringLiteral("SECAM_D")};
     card.videoInputs = {QStringLiteral("Video Tuner"), QStringLiteral("Video Composite"),
@@ -93,7 +93,8 @@ CaptureDevice fromMonitor(GstDevice *device) {
     captured.name = QString::fromUtf8(GstPtr<gchar>(gst_device_get_display_name(device)).get());
     if (const GstPtr<GstStructure> properties{gst_device_get_properties(device)}) {
         if (const gchar *path = gst_structure_get_string(properties.get(), "device.path")) {
-            captured.sourceDescription = QStringLiteral("v4l2src device=%1").arg(QString::fromUtf8(path));
+            captured.devicePath = QString::fromUtf8(path);
+            captured.sourceDescription = QStringLiteral("v4l2src device=%1").arg(captured.devicePath);
             readV4l2Inputs(QByteArray(path), captured);
         } else if (const gchar *pulseName = gst_structure_get_string(properties.get(), "node.name"))
             captured.sourceDescription =

@@ -24,6 +24,7 @@ struct CaptureCapabilities {
 struct CaptureDevice {
     QString name;
     QString sourceDescription; // a gst-launch description of the source element, with its settings
+    QString devicePath;        // the V4L2 device node; empty for others
     bool isVirtual = false;
     CaptureCapabilities capabilities;
     QStringList sizes;    // "640x480"; the list's first line stands for the device's own

@@ -81,6 +81,37 @@ bool PreviewSession::takeFrame(qint64 arrivedNanoseconds) {
     return true;
 }
 
+const GstStructure *PreviewSession::pictureCaps(GstPtr<GstCaps> &holder) const {
+    if (!pipeline_)
+        return nullptr;
+    const GstPtr<GstElement> rate = elementByName(pipeline_.get(), "rate");
+    const GstPtr<GstPad> output = rate ? staticPad(rate.get(), "src") : nullptr;
+    if (!output)
+        return nullptr;
+    holder.reset(gst_pad_get_current_caps(output.get()));
+    return holder && !gst_caps_is_empty(holder.get()) ? gst_caps_get_structure(holder.get(), 0) : nullptr;
+}
+
+QSize PreviewSession::negotiatedSize() const {
+    GstPtr<GstCaps> caps;
+    int width = 0, height = 0;
+    const GstStructure *picture = pictureCaps(caps);
+    if (picture && gst_structure_get_int(picture, "width", &width) &&
+        gst_structure_get_int(picture, "height", &height))
+        return {width, height};
+    return {};
+}
+
+double PreviewSession::negotiatedRate() const {
+    GstPtr<GstCaps> caps;
+    int numerator = 0, denominator = 0;
+    const GstStructure *picture = pictureCaps(caps);
+    if (picture && gst_structure_get_fraction(picture, "framerate", &numerator, &denominator) &&
+        denominator > 0)
+        return double(numerator) / denominator;
+    return 0;
+}
+
 void PreviewSession::resetRate() {
     recentFrames_.clear();
     measuredRate_ = 0;

@@ -6,6 +6,7 @@
 #include <QLatin1String>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 #include <atomic>
 #include <memory>
@@ -36,6 +37,9 @@ public:
     // A posted frame has been taken at the monotonic time it arrived: the next one may come. False
     // when no pipeline runs.
     bool takeFrame(qint64 arrivedNanoseconds);
+    // What the running pipeline's picture settled on; invalid or 0 until it has.
+    QSize negotiatedSize() const;
+    double negotiatedRate() const;
     // Frames per second over the last second or so.
     double measuredRate() const { return measuredRate_; }
     void resetRate();
@@ -49,6 +53,7 @@ private:
     struct Link;
     void attachFrameSink(GstElement *pipeline, const std::shared_ptr<Link> &link);
     void watchErrors(GstElement *pipeline, const std::shared_ptr<Link> &link);
+    const GstStructure *pictureCaps(GstPtr<GstCaps> &holder) const;
 
     GstPtr<GstElement> pipeline_;
     // What the running pipeline's callbacks share with the session; replaced with each pipeline.

@@ -170,7 +170,11 @@ void RecordingSession::attach(GstElement *pipeline) {
             frame.droppedFrames = qint64(dropped);
             frame.elapsedHundredths =
                 GST_CLOCK_TIME_IS_VALID(timestamp) ? (qint64(timestamp) - first) / 10'000'000 : 0;
-            self->post([frame](RecordingSession *session) { emit session->progress(frame); });
+            self->post([frame](RecordingSession *session) {
+                if (frame.frameNumber == 1)
+                    emit session->started();
+                emit session->progress(frame);
+            });
             return GST_PAD_PROBE_OK;
         },
         this, nullptr);

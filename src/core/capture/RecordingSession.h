@@ -71,6 +71,8 @@ public:
     static qint64 diskReserve(qint64 bytesPerSecond);
 
 signals:
+    // The first frame is on its way into the file: the pipeline has agreed on its picture.
+    void started();
     void progress(const TCaptureEngine::FrameInfo &info);
     void errorLogged(const QString &message);
     void warningLogged(const QString &message);

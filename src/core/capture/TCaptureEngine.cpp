@@ -48,8 +48,26 @@ void TCaptureEngine::openFirstDevices() {
         StartPreview();
 }
 
+namespace {
+// Where a device of the old list sits in the new one; -1 when it is gone.
+int indexAfterRescan(const std::vector<CaptureDevice> &before, int index,
+                     const std::vector<CaptureDevice> &after) {
+    if (index < 0 || index >= static_cast<int>(before.size()))
+        return -1;
+    const CaptureDevice &device = before[size_t(index)];
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i].name == device.name && after[i].sourceDescription == device.sourceDescription)
+            return static_cast<int>(i);
+    return -1;
+}
+} // namespace
+
 void TCaptureEngine::deviceChanged(bool arrival, bool video, const QString &name) {
-    catalog_ = DeviceCatalog::scan();
+    // The selections follow their devices, not their places in the lists.
+    DeviceCatalog rescanned = DeviceCatalog::scan();
+    videoDevice_ = indexAfterRescan(catalog_.videoDevices(), videoDevice_, rescanned.videoDevices());
+    audioDevice_ = indexAfterRescan(catalog_.audioDevices(), audioDevice_, rescanned.audioDevices());
+    catalog_ = std::move(rescanned);
     const QStringList names = linesOf(video ? VideoDevices() : AudioDevices());
     emit OnDeviceArrivalOrRemoval(arrival, video, name, static_cast<int>(names.indexOf(name)));
 }
@@ -139,6 +157,7 @@ void TCaptureEngine::openVideoDevice() {
     if (!device)
         return;
     videoSize_ = videoSubtype_ = analogStandard_ = videoInput_ = 0;
+    receivedSize_ = QSize();
     frameRate_ = device->defaultFrameRate;
     emit OnChangeVideoDevice();
 }
@@ -188,20 +207,33 @@ void TCaptureEngine::setVideoSize(int index) {
 }
 
 void TCaptureEngine::setVideoSubtype(int index) {
-    selectInVideoDevice(&CaptureDevice::subtypes, index, videoSubtype_);
+    const CaptureDevice *device = currentVideoDevice();
+    if (!device || !inRange(index, device->subtypes) || refusedWhileCapturing())
+        return;
+    videoSubtype_ = index;
+    restartPreviewIfRunning();
 }
 
 void TCaptureEngine::setAnalogVideoStandard(int index) {
-    selectInVideoDevice(&CaptureDevice::analogStandards, index, analogStandard_);
+    const CaptureDevice *device = currentVideoDevice();
+    if (!device || !inRange(index, device->analogStandards) || refusedWhileCapturing())
+        return;
+    analogStandard_ = index;
+    restartPreviewIfRunning();
 }
 
 void TCaptureEngine::setVideoInput(int index) {
-    selectInVideoDevice(&CaptureDevice::videoInputs, index, videoInput_);
+    const CaptureDevice *device = currentVideoDevice();
+    if (!device || !inRange(index, device->videoInputs) || refusedWhileCapturing())
+        return;
+    videoInput_ = index;
+    restartPreviewIfRunning();
 }
 
 void TCaptureEngine::setAudioInput(int index) {
     const auto &devices = catalog_.audioDevices();
-    if (audioDevice_ < static_cast<int>(devices.size()) && inRange(index, devices[audioDevice_].audioInputs))
+    if (audioDevice_ >= 0 && audioDevice_ < static_cast<int>(devices.size()) &&
+        inRange(index, devices[audioDevice_].audioInputs))
         audioInput_ = index;
 }
 
@@ -250,6 +282,7 @@ bool TCaptureEngine::refusedWhileCapturing() {
 }
 
 void TCaptureEngine::restartPreviewIfRunning() {
+    receivedSize_ = QSize();
     if (previewing_) {
         StopPreview();
         StartPreview();
@@ -257,7 +290,7 @@ void TCaptureEngine::restartPreviewIfRunning() {
 }
 
 VideoRequest TCaptureEngine::videoRequest() const {
-    return {videoSize_, requestedSize_, frameRate_, stretchRequested_};
+    return {videoSize_, requestedSize_, frameRate_, stretchRequested_, videoSubtype_};
 }
 
 // ---- Preview ----------------------------------------------------------------------------------------
@@ -275,6 +308,9 @@ bool TCaptureEngine::StartPreview() {
         previewAfterFinishing_ = true;
         return true;
     }
+    // A card's input and standard stay on the device for the pipeline that opens it next.
+    if (!applyAnalogSettings(*device, videoInput_, analogStandard_))
+        reportError(Warning, device->name + QStringLiteral(" refused the video input or analog standard"));
     ParsedPipeline parsed = parsePipeline(sourceAndCaps(*device, videoRequest()) + QStringLiteral(" ! ") +
                                           PreviewSession::frameBranch());
     if (!parsed.pipeline) {
@@ -301,12 +337,19 @@ void TCaptureEngine::StopPreview() {
 }
 
 void TCaptureEngine::deliverFrame(const QImage &frame, qint64 monotonicNanoseconds) {
-    if (preview_->takeFrame(monotonicNanoseconds))
+    if (preview_->takeFrame(monotonicNanoseconds)) {
+        receivedSize_ = frame.size();
         emit frameReady(frame);
+    }
 }
 
 double TCaptureEngine::CurrentFrameRate() const {
-    return preview_->measuredRate();
+    // Until enough frames have come to be counted, the rate the pipeline agreed on, or was asked.
+    if (const double measured = preview_->measuredRate(); measured > 0)
+        return measured;
+    if (const double negotiated = preview_->negotiatedRate(); negotiated > 0)
+        return negotiated;
+    return frameRate_;
 }
 
 void TCaptureEngine::handleStreamingError(int, const QString &message, bool fromSource, bool noSpace,

@@ -163,7 +163,7 @@ public:
     bool IsFinishingCapture() const { return finishing_ != nullptr; }
     bool IsCapturePaused() const { return paused_; }
     QString LastCaptureFile() const { return lastCaptureFile_; }
-    // The size being recorded.
+    // The size being recorded: the one asked for, or else the one the device agreed on.
     QSize currentVideoSize() const;
 
     static const char *severityName(int severity); // "Informational", "Warning", "Error"
@@ -180,6 +180,7 @@ signals:
     // A preview frame, delivered on the engine's thread.
     void frameReady(const QImage &frame);
     void OnCaptureReadyToStart(bool &okToStart);
+    // The recording's first frame is on its way into the file.
     void OnCaptureStarted();
     void OnCaptureCompleted(const QString &fileName, bool success);
     void OnFrameProgress(const TCaptureEngine::FrameInfo &info);
@@ -231,6 +232,7 @@ private:
     TAudioFormat audioFormat_ = af_default;
     double frameRate_ = 0;
     QSize requestedSize_;
+    QSize receivedSize_; // of the last preview frame since the picture was last asked for
     bool stretchRequested_ = false;
     QString storagePath_;
     bool previewing_ = false;

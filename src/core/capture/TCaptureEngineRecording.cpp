@@ -14,7 +14,12 @@
 #include <QDir>
 
 QSize TCaptureEngine::currentVideoSize() const {
-    return requestedPictureSize(currentVideoDevice(), videoRequest());
+    if (const QSize requested = requestedPictureSize(currentVideoDevice(), videoRequest());
+        requested.isValid())
+        return requested;
+    if (const QSize negotiated = preview_->negotiatedSize(); negotiated.isValid())
+        return negotiated;
+    return receivedSize_;
 }
 
 RecordingPlan TCaptureEngine::recordingPlan(const QString &folder) const {
@@ -35,7 +40,7 @@ RecordingPlan TCaptureEngine::recordingPlan(const QString &folder) const {
     if (onTheFly && (CompressionType == ct_Video || CompressionType == ct_AudioVideo))
         plan.videoEncoder = catalog_.videoCompressorElement(videoCompressor_);
     const auto &audioDevices = catalog_.audioDevices();
-    if (AudioCapture && audioDevice_ < static_cast<int>(audioDevices.size()))
+    if (AudioCapture && audioDevice_ >= 0 && audioDevice_ < static_cast<int>(audioDevices.size()))
         plan.audioSource = audioDevices[audioDevice_].sourceDescription;
     plan.audioFormat = audioFormatSpec(audioFormat_);
     if (onTheFly && (CompressionType == ct_Audio || CompressionType == ct_AudioVideo))
@@ -59,6 +64,11 @@ std::unique_ptr<RecordingSession> TCaptureEngine::newRecording(const QString &fo
     auto recording = std::make_unique<RecordingSession>(recordingPlan(folder));
     RecordingSession *session = recording.get();
     // Progress still on its way from a recording that has ended belongs to no one.
+    // Announced with the first frame, when the size being recorded is known.
+    connect(session, &RecordingSession::started, this, [this, session] {
+        if (recording_.get() == session)
+            emit OnCaptureStarted();
+    });
     connect(session, &RecordingSession::progress, this, [this, session](const FrameInfo &info) {
         if (recording_.get() == session)
             emit OnFrameProgress(info);
@@ -136,7 +146,6 @@ bool TCaptureEngine::StartCapture() {
     previewing_ = true;
     recording_ = std::move(recording);
     paused_ = false;
-    emit OnCaptureStarted();
     return true;
 }
 

@@ -338,7 +338,11 @@ void TForm_MainDemo::connectHandlers() {
     auto changed = [this](QComboBox *box, void (TForm_MainDemo::*handler)()) {
         connect(box, &QComboBox::activated, this, guardedSlot(this, handler));
         connect(box, &QComboBox::editTextChanged, this, [this, box, handler] {
-            if (box->findText(box->currentText()) < 0) {
+            // A pick changes the text too; activated has handled it already.
+            const int listed = box->findText(box->currentText());
+            if (listed >= 0 && listed == box->currentIndex())
+                return;
+            if (listed < 0) {
                 const QSignalBlocker quiet(box);
                 box->setCurrentIndex(-1);
             }

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -107,7 +108,11 @@ TEST_F(MainDemoTest, FrameRateButton) {
         form.Button12->click();
         EXPECT_EQ(form.VideoGrabber1->FrameRate(), c.expected) << c.text;
     }
-    EXPECT_TRUE(form.Memo1->toPlainText().startsWith(QStringLiteral("current frame rate: ")));
+    // The restarted preview has counted no frame yet: the line tells the rate it was given.
+    const QStringList logged = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(logged.size(), 4);
+    EXPECT_EQ(logged.first(), QStringLiteral("current frame rate: 25.00 fps."));
+    EXPECT_EQ(logged.last(), QStringLiteral("current frame rate: 12.50 fps."));
     const int lines = form.Memo1->blockCount();
     form.VideoGrabber1->StopPreview();
     form.Button12->click();
@@ -122,6 +127,17 @@ TEST_F(MainDemoTest, TypedTextInAListChangesNothing) {
     EXPECT_EQ(form.VideoGrabber1->VideoDevice(), device);
     EXPECT_EQ(form.VideoGrabber1->VideoSize(), 0);
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(MainDemoTest, OnePickInTheDeviceListOpensTheDeviceOnce) {
+    TForm_MainDemo &form = openWindow();
+    ASSERT_GE(form.ComboBox2->count(), 2);
+    form.ComboBox2->setCurrentIndex(0);
+    QSignalSpy opened(form.VideoGrabber1, &TCaptureEngine::OnChangeVideoDevice);
+    form.ComboBox2->setFocus();
+    QTest::keyClick(form.ComboBox2, Qt::Key_Down);
+    EXPECT_EQ(form.VideoGrabber1->VideoDevice(), 1);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(MainDemoTest, PreviewFramesAreDrawnOnTheWindowThread) {
