@@ -170,6 +170,10 @@ std::optional<qint64> wholeFileEnd(RiffFile &file, const Layout &layout) {
             break;
         end += 8 + segment->size;
     }
+    // Anything but zeros past the end (a segment still being written, its sizes not yet set)
+    // means the file is not whole after all.
+    if (const auto after = file.word(end); after && *after != 0)
+        return std::nullopt;
     return end;
 }
 
@@ -220,6 +224,14 @@ AviRepairResult repairUnfinishedAvi(const QString &path) {
                 break;
             at += 24;
             end = at;
+            continue;
+        }
+        if (chunk->id == kIdx1 && next <= fileSize) {
+            // The first segment's own index, written when a large file moved on to the next one.
+            if (!file.writeWord(at, kJunk))
+                break;
+            at = next;
+            end = next;
             continue;
         }
         const std::optional<int> stream = streamOf(chunk->id);

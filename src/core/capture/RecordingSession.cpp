@@ -165,9 +165,10 @@ void RecordingSession::attach(GstElement *pipeline) {
             }
             TCaptureEngine::FrameInfo frame;
             frame.frameNumber = ++self->frames_;
-            guint64 dropped = 0;
-            g_object_get(self->rate_.get(), "drop", &dropped, nullptr);
+            guint64 dropped = 0, delivered = 0;
+            g_object_get(self->rate_.get(), "drop", &dropped, "in", &delivered, nullptr);
             frame.droppedFrames = qint64(dropped);
+            frame.deviceFrames = qint64(delivered);
             frame.elapsedHundredths =
                 GST_CLOCK_TIME_IS_VALID(timestamp) ? (qint64(timestamp) - first) / 10'000'000 : 0;
             self->post([frame](RecordingSession *session) {

@@ -148,6 +148,7 @@ public:
     struct FrameInfo {
         qint64 frameNumber = 0;
         qint64 droppedFrames = 0;
+        qint64 deviceFrames = 0; // delivered by the device since the recording's pipeline started
         qint64 elapsedHundredths = 0;
         int dvHours = 0, dvMinutes = 0, dvSeconds = -1, dvFrames = 0; // seconds -1: no DV time code
     };

@@ -208,7 +208,9 @@ void TCaptureEngine::recordingFinished(bool success) {
 }
 
 void TCaptureEngine::recoverUnfinished() {
-    // Off the window's thread: a long recording takes a while to read through.
+    // Off the window's thread: a long recording takes a while to read through. Once per engine.
+    if (recovery_.joinable())
+        return;
     const QString folder = StoragePath();
     const QString prefix = AutoFilePrefix, extension = CaptureFileExt;
     QPointer<TCaptureEngine> engine(this);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,36 @@ TEST(AviRepairTest, AWholeFileOnlyLosesWhatLiesPastItsEnd) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), whole);
+}
+
+// A large file whose first segment was finished when the recorder moved on to the next one, and
+// was killed there: the frames of both segments are kept.
+TEST(AviRepairTest, ALargeFileKilledInItsSecondSegmentKeepsBothSegments) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.avi"));
+    const QByteArray whole = muxedFile(path);
+    const qsizetype movi = whole.indexOf("movi");
+    qsizetype first = whole.indexOf("00dc", movi);
+    if (first < 0)
+        first = whole.indexOf("00db", movi);
+    ASSERT_GT(first, movi);
+    const quint32 size = qFromLittleEndian<quint32>(whole.constData() + first + 4);
+    const QByteArray frame = whole.mid(first, 8 + size + (size & 1));
+    QByteArray secondSegment("RIFF\0\0\0\0AVIXLIST\0\0\0\0movi", 24);
+    for (int i = 0; i < 3; ++i)
+        secondSegment += frame;
+    secondSegment += frame.left(frame.size() / 2); // cut off by the kill
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(secondSegment);
+    }
+    const AviRepairResult result = repairUnfinishedAvi(path);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(result.rebuilt);
+    const std::optional<AviStreamDurations> streams = readAviStreamDurations(path);
+    ASSERT_TRUE(streams.has_value());
+    EXPECT_EQ(streams->videoFrames, 23);
 }
 
 TEST(AviRepairTest, FilesThatCannotBeMadeWholeAreLeftAsTheyAre) {
