@@ -68,8 +68,11 @@ bool RecordingFile::reserve(const QString &reservePath, qint64 bytes, bool recre
             result = ::posix_fallocate(fd, 0, bytes);
         ok = result == 0;
     }
-    if (!ok)
+    if (!ok) {
         error = systemError();
+        // A reserve file holds no recording: one that cannot be made is not left behind.
+        ::unlink(QFile::encodeName(reservePath).constData());
+    }
     ::close(fd);
     return ok;
 }

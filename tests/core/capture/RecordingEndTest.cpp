@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -54,19 +53,32 @@ TEST_F(RecordingEndTest, ThePreallocatedFileIsWrittenInPlaceAndTrimmed) {
     EXPECT_GE(streams->videoFrames, 5);
 }
 
-TEST_F(RecordingEndTest, ADiskAboutToFillEndsTheRecordingWhole) {
-    const QString disk = dir.filePath(QStringLiteral("small disk"));
-    ASSERT_TRUE(QDir().mkpath(disk));
-    if (::geteuid() != 0 ||
-        QProcess::execute(QStringLiteral("mount"),
-                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                           QStringLiteral("size=24m"), QStringLiteral("tmpfs"), disk}) != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    const auto unmount = qScopeGuard([&] {
+// A small disk of its own for the engine to record on; the engine is let go before it is unmounted.
+class SmallDiskTest : public RecordingFixture {
+protected:
+    bool mountSmallDisk() {
+        disk = dir.filePath(QStringLiteral("small disk"));
+        if (!QDir().mkpath(disk) || ::geteuid() != 0 ||
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=24m"), QStringLiteral("tmpfs"), disk}) != 0)
+            return false;
+        mounted = true;
+        engine->setStoragePath(disk);
+        return true;
+    }
+    ~SmallDiskTest() override {
         engine.reset();
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk});
-    });
-    engine->setStoragePath(disk);
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk});
+    }
+    QString disk;
+    bool mounted = false;
+};
+
+TEST_F(SmallDiskTest, ADiskAboutToFillEndsTheRecordingWhole) {
+    if (!mountSmallDisk())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
     QSignalSpy diskFull(engine.get(), &TCaptureEngine::OnDiskFull);
     QSignalSpy completed(engine.get(), &TCaptureEngine::OnCaptureCompleted);
     ASSERT_TRUE(engine->StartCapture());
@@ -77,6 +89,19 @@ TEST_F(RecordingEndTest, ADiskAboutToFillEndsTheRecordingWhole) {
     ASSERT_TRUE(streams.has_value());
     EXPECT_GT(streams->videoFrames, 30);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SmallDiskTest, ASpaceTooLargeToReserveStillRecordsAndLeavesNoReserveFile) {
+    if (!mountSmallDisk())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    engine->PreallocCapFileEnabled = true;
+    engine->PreallocCapFileSizeInMB = 100;
+    ASSERT_TRUE(record(5));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("prealloc"), QStringLiteral("prealloc failed"),
+                                   QStringLiteral("started"), QStringLiteral("completed ok")}));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QLatin1String("prealloc.avi")));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{QStringLiteral("vg000001.avi")});
 }
 
 TEST_F(RecordingEndTest, AKilledRecordersFileIsRebuiltAtTheNextStart) {
