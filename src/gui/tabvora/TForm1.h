@@ -118,6 +118,8 @@ public:
     void TreeView2KeyDown(int key);
     // The bytes of the picture on screen, as stored; empty when none is shown.
     QByteArray shownPictureBytes;
+    // The node whose picture and note are on screen, whichever list it was shown from; 0: none.
+    int shownNodeId = 0;
     int leftPanelWidth() const;
     void setLeftPanelWidth(int width);
     // Set by a page change with the tabs until the mouse press that caused it has been handled.

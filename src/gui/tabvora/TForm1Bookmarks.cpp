@@ -158,8 +158,14 @@ void TForm1::SearchToTreeTabPMenuClick() {
 }
 
 void TForm1::removeListEntries(const QSet<int> &ids) {
-    for (QTreeWidget *list : {TreeView2, TreeView3})
+    // Taking entries out moves a list's current entry, which would show another node: what is on
+    // screen changes only when the shown node itself is gone.
+    for (QTreeWidget *list : {TreeView2, TreeView3}) {
+        const QSignalBlocker quiet(list);
         for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
             if (const NodeItem *entry = asNode(list->topLevelItem(i)); entry && ids.contains(entry->nodeId()))
                 delete list->takeTopLevelItem(i);
+    }
+    if (ids.contains(shownNodeId))
+        clearShownNode();
 }

@@ -90,14 +90,26 @@ void TForm1::connectTreeHandlers() {
     });
     TreeView1->installEventFilter(this);
     TreeView1->viewport()->installEventFilter(this);
-    // The user opened a folder (its button, the keyboard): a locked one asks first and shuts again
-    // when the password is not given.
+    // The user opened a folder (its button, a key, a double-click): a locked one asks first and
+    // shuts again when the password is not given. Its entries are hidden while it asks, so none of
+    // them is painted behind the password dialog.
     connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *entry) {
         runGuarded([&] {
-            if (!TreeView1Expanding(entry)) {
+            const auto setContentsHidden = [entry](bool hidden) {
+                for (int i = 0; i < entry->childCount(); ++i)
+                    entry->child(i)->setHidden(hidden);
+            };
+            const NodeItem *node = asNode(entry);
+            const bool locked = node && node->kind() == LockedFolderNode;
+            if (locked)
+                setContentsHidden(true);
+            const bool opened = TreeView1Expanding(entry);
+            if (!opened) {
                 const QSignalBlocker quiet(TreeView1);
                 entry->setExpanded(false);
             }
+            if (locked)
+                setContentsHidden(false);
         });
     });
 }

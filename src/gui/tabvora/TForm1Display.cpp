@@ -80,6 +80,7 @@ void TForm1::ShowNode(int id) {
         return;
     }
     Memo1->setPlainText(row->Note);
+    shownNodeId = id;
     if (row->Folder != 0) {
         Image1->clearPicture();
         shownPictureBytes.clear();
@@ -104,6 +105,7 @@ void TForm1::showPicture(QImage picture, QByteArray storedBytes) {
 }
 
 void TForm1::clearShownNode() {
+    shownNodeId = 0;
     Image1->clearPicture();
     shownPictureBytes.clear();
     Memo1->clear();

@@ -115,26 +115,26 @@ void TForm1::RenameMenuClick() {
                 entry->setText(0, *name);
 }
 
+// The note and the picture that are edited are those on screen, whichever list showed them: the
+// tree's selection may be another node while a bookmark or a search result is shown.
 void TForm1::NoteMenuClick() {
-    showCataloguePage();
-    NodeItem *selected = selectedNode(TreeView1);
-    if (!selected)
+    const CatalogueNode *shown = catalogue_.find(shownNodeId);
+    if (!shown)
         return;
+    const int id = shown->id();
     TForm2 dialog(this);
     dialog.Memo1->setPlainText(Memo1->toPlainText());
-    dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral("--[") + selected->text(0) +
-                          QStringLiteral("]"));
-    if (Dialogs::current().execModal(dialog) != QDialog::Accepted)
+    dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral("--[") + shown->text() + QStringLiteral("]"));
+    if (Dialogs::current().execModal(dialog) != QDialog::Accepted || shownNodeId != id)
         return;
     const QString note = dialog.Memo1->toPlainText();
-    ADOConnection1.storeNote(selected->nodeId(), note);
+    ADOConnection1.storeNote(id, note);
     Memo1->setPlainText(note);
 }
 
 void TForm1::Image1DblClick() {
-    showCataloguePage();
-    if (NodeItem *selected = selectedNode(TreeView1); selected && !selected->isFolder())
-        ChangePicture(selected->nodeId());
+    if (const CatalogueNode *shown = catalogue_.find(shownNodeId); shown && !shown->isFolder())
+        ChangePicture(shown->id());
 }
 
 void TForm1::ChangePicture(int id) {

@@ -131,6 +131,22 @@ TEST_F(EditingTest, DeletingAFolderTakesItsWholeSubtree) {
               readTreeRows(library.connection()).size());
 }
 
+// Taking a deleted node's bookmark out of the list must not show the bookmark that becomes current.
+TEST_F(EditingTest, DeletingAFolderShowsNothingUnrelated) {
+    select(QStringLiteral("Root picture"));
+    form->AddBookMarkMenuClick();
+    ASSERT_EQ(form->TreeView2->topLevelItemCount(), 2);
+    form->TreeView2->setCurrentItem(form->TreeView2->findItems(QStringLiteral("Donna Lee"), Qt::MatchExactly)[0]);
+    select(QStringLiteral("Bebop"));
+    dialogs->answers.push_back(Dialogs::Answer::Yes);
+    form->DelMenuClick();
+    ASSERT_FALSE(row(donna).exists);
+    EXPECT_EQ(form->TreeView2->topLevelItemCount(), 1);
+    EXPECT_NE(form->shownNodeId, rootPicture) << "the remaining bookmark was shown";
+    const NodeItem *current = asNode(form->TreeView1->currentItem());
+    EXPECT_EQ(form->shownNodeId, current ? current->nodeId() : 0);
+}
+
 TEST_F(EditingTest, DeletingAPictureAsksAndNoKeepsIt) {
     select(QStringLiteral("Autumn"));
     dialogs->answers.push_back(Dialogs::Answer::No);
@@ -196,6 +212,42 @@ TEST_F(EditingTest, NoteDialogShowsTheNoteAndSavesOnOk) {
     });
     form->NoteMenuClick();
     EXPECT_EQ(row(donna).Note, QStringLiteral("fast\tbebop"));
+}
+
+// The tree may select one node while a bookmark shows another: the note and the picture edited are
+// the ones on screen, never the tree's.
+TEST_F(EditingTest, NoteAndPictureEditsActOnTheShownNode) {
+    const Row autumnBefore = row(autumn);
+    select(QStringLiteral("Autumn"));
+    form->BitBtn6Click();
+    form->TreeView2->setCurrentItem(form->TreeView2->topLevelItem(0));
+    ASSERT_EQ(form->Memo1->toPlainText(), QStringLiteral("note of donna"));
+
+    QString shownCaption;
+    dialogs->modals.push_back([&](QDialog &dialog) {
+        auto &note = static_cast<TForm2 &>(dialog);
+        shownCaption = note.windowTitle();
+        note.Memo1->setPlainText(QStringLiteral("edited from the bookmark"));
+        return int(QDialog::Accepted);
+    });
+    form->NoteMenuClick();
+    EXPECT_EQ(shownCaption, QStringLiteral("修改注释--[Donna Lee]"));
+    EXPECT_EQ(row(donna).Note, QStringLiteral("edited from the bookmark"));
+    EXPECT_EQ(row(autumn).Note, autumnBefore.Note);
+
+    const QString replacement = files.filePath(QStringLiteral("new.bmp"));
+    folder.writeFile(replacement, encodedPicture({20, 10}, "BMP"));
+    dialogs->files.push_back({replacement});
+    form->Image1DblClick();
+    EXPECT_EQ(row(donna).Ext, QStringLiteral(".bmp"));
+    EXPECT_EQ(row(autumn).Pic, autumnBefore.Pic);
+
+    // With nothing on screen, neither has anything to act on.
+    form->SearchMenuClick();
+    const size_t asked = dialogs->calls.size();
+    form->NoteMenuClick();
+    form->Image1DblClick();
+    EXPECT_EQ(dialogs->calls.size(), asked) << "a dialog was opened with nothing on screen";
 }
 
 TEST_F(EditingTest, ReplacingAPictureKeepsNameAndNote) {

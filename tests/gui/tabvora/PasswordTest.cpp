@@ -6,6 +6,7 @@
 #include "ProgramPassword.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -168,6 +169,41 @@ TEST_F(FolderPasswordTest, LockedFoldersAskWhileTheTreeOpens) {
     entry(QStringLiteral("Outer"))->setExpanded(true);
     EXPECT_FALSE(entry(QStringLiteral("Outer"))->isExpanded());
     EXPECT_EQ(dialogs->calls.size(), 3u);
+}
+
+// Opened by the user, a locked folder asks before anything of it is painted: its entries stay
+// hidden behind the password dialog and after a refusal.
+TEST_F(FolderPasswordTest, ALockedFoldersContentsStayHiddenWhileItsPasswordIsAsked) {
+    const int secret = library.folder(0, QStringLiteral("Secret"));
+    library.picture(secret, QStringLiteral("hidden score"), QStringLiteral(".jpg"), "x");
+    library.connection()
+        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
+        .bind(1, hashPassword(QStringLiteral("pw")))
+        .bind(2, secret)
+        .run();
+    dialogs->modals.push_back(logon(QStringLiteral("nope")));
+    openWindow();
+    QTreeWidget *tree = form->TreeView1;
+    NodeItem *folderEntry = entry(QStringLiteral("Secret"));
+    QTreeWidgetItem *score = folderEntry->child(0);
+    tree->setFocus();
+    tree->setCurrentItem(folderEntry);
+
+    for (const auto &[typed, opens] : {std::pair{"wrong", false}, std::pair{"pw", true}}) {
+        SCOPED_TRACE(typed);
+        bool paintedWhileAsking = true;
+        dialogs->modals.push_back([&, typed = typed](QDialog &dialog) {
+            paintedWhileAsking = !tree->visualItemRect(score).isEmpty();
+            return logon(QString::fromLatin1(typed))(dialog);
+        });
+        QTest::keyClick(tree, Qt::Key_Right);
+        EXPECT_FALSE(paintedWhileAsking);
+        EXPECT_EQ(folderEntry->isExpanded(), opens);
+        EXPECT_EQ(tree->visualItemRect(score).isEmpty(), !opens);
+    }
+    // Shut again, it hides its contents again.
+    QTest::keyClick(tree, Qt::Key_Left);
+    EXPECT_TRUE(tree->visualItemRect(score).isEmpty());
 }
 
 TEST(PasswordDialogsTest, MaskedAndLimited) {
