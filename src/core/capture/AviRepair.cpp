@@ -79,9 +79,21 @@ bool isOdmlIndex(quint32 id) {
     return (id & 0xFFFF) == (fourcc("ix00") & 0xFFFF);
 }
 
+// Pictures each whole in themselves: raw ones, JPEG and DV. Other codecs may refer to earlier
+// pictures, and without their own flags only the first can be trusted as a key frame.
+bool isIntraOnly(quint32 codec) {
+    for (const quint32 known :
+         {0u, fourcc("MJPG"), fourcc("mjpg"), fourcc("I420"), fourcc("IYUV"), fourcc("YV12"), fourcc("YUY2"),
+          fourcc("UYVY"), fourcc("dvsd"), fourcc("DIB "), fourcc("RGB ")})
+        if (codec == known)
+            return true;
+    return false;
+}
+
 struct Stream {
     qint64 strhData = -1;
     bool video = false;
+    bool everyFrameKey = true; // false: frames may depend on earlier ones
     quint32 sampleSize = 0;
     qint64 chunks = 0;
     qint64 bytes = 0;
@@ -89,6 +101,7 @@ struct Stream {
 
 struct IndexEntry {
     quint32 id;
+    quint32 flags;
     quint32 offset;
     quint32 size;
 };
@@ -133,6 +146,15 @@ std::optional<Layout> readHeaders(RiffFile &file, QString &error) {
                         stream.strhData = inner + 20;
                         stream.video = file.word(stream.strhData) == kVids;
                         stream.sampleSize = file.word(stream.strhData + 44).value_or(0);
+                        // The strf after the strh tells the picture's compression.
+                        const qint64 strf = stream.strhData + 56;
+                        const auto compression =
+                            file.header(strf).value_or(ChunkHeader{}).id == fourcc("strf")
+                                ? file.word(strf + 8 + 16)
+                                : std::nullopt;
+                        stream.everyFrameKey = !stream.video ||
+                                               isIntraOnly(file.word(stream.strhData + 4).value_or(0)) ||
+                                               isIntraOnly(compression.value_or(1));
                         layout.streams.push_back(stream);
                     }
                 } else if (partKind == kOdml) {
@@ -206,30 +228,35 @@ AviRepairResult repairUnfinishedAvi(const QString &path) {
         return result;
     }
 
-    // Walk the data as it was written, up to the last whole chunk.
+    // Walk the data as it was written, up to the last whole chunk. Nothing is changed until the
+    // walk shows the file can be made whole.
     std::vector<Stream> streams = layout->streams;
     std::vector<IndexEntry> index;
-    const qint64 moviData = layout->moviList + 8; // index offsets count from the "movi" word
+    std::vector<std::pair<qint64, QByteArray>> padding; // what becomes padding, where
+    const qint64 moviData = layout->moviList + 8;       // index offsets count from the "movi" word
     qint64 at = layout->moviList + 12;
     qint64 end = at;
     const qint64 fileSize = file.size();
-    while (at + 8 <= fileSize && at - moviData < kIndexReach) {
+    bool beyondReach = false;
+    while (at + 8 <= fileSize) {
+        if (at - moviData >= kIndexReach) {
+            beyondReach = true;
+            break;
+        }
         const auto chunk = file.header(at);
         if (!chunk)
             break;
         const qint64 next = at + 8 + chunk->size + (chunk->size & 1);
         if (chunk->id == kRiff && file.word(at + 8) == kAvix && file.word(at + 20) == kMovi) {
             // A further segment of a large file: its headers become padding inside one data list.
-            if (!file.append(at, littleEndianWords({kJunk, 16})))
-                break;
+            padding.emplace_back(at, littleEndianWords({kJunk, 16}));
             at += 24;
             end = at;
             continue;
         }
         if (chunk->id == kIdx1 && next <= fileSize) {
             // The first segment's own index, written when a large file moved on to the next one.
-            if (!file.writeWord(at, kJunk))
-                break;
+            padding.emplace_back(at, littleEndianWords({kJunk}));
             at = next;
             end = next;
             continue;
@@ -241,22 +268,35 @@ AviRepairResult repairUnfinishedAvi(const QString &path) {
             break;
         if (stream && !isOdmlIndex(chunk->id)) {
             Stream &owner = streams[size_t(*stream)];
+            const bool key = owner.everyFrameKey || owner.chunks == 0;
             ++owner.chunks;
             owner.bytes += chunk->size;
-            index.push_back({chunk->id, quint32(at - moviData), chunk->size});
+            index.push_back({chunk->id, key ? kKeyFrame : 0u, quint32(at - moviData), chunk->size});
         }
         at = next;
         end = next;
     }
-    if (index.empty()) {
-        result.error = QStringLiteral("nothing was recorded");
+    // One index reaches 4 GB; a larger file is kept as it is rather than cut short.
+    const qint64 indexBytes = 8 + qint64(index.size()) * 16;
+    if (beyondReach || end + indexBytes - 8 > qint64(0xFFFFFFFF)) {
+        result.error = QStringLiteral("larger than 4 GB: kept as it was written");
         return result;
     }
+    if (index.empty()) {
+        result.error = QStringLiteral("nothing was recorded");
+        result.nothingRecorded = true;
+        return result;
+    }
+    for (const auto &[where, bytes] : padding)
+        if (!file.append(where, bytes)) {
+            result.error = file.errorString();
+            return result;
+        }
 
     QByteArray idx1 = littleEndianWords({kIdx1, quint32(index.size() * 16)});
     idx1.reserve(idx1.size() + qsizetype(index.size()) * 16);
     for (const IndexEntry &entry : index)
-        idx1 += littleEndianWords({entry.id, kKeyFrame, entry.offset, entry.size});
+        idx1 += littleEndianWords({entry.id, entry.flags, entry.offset, entry.size});
 
     qint64 videoFrames = 0;
     for (const Stream &stream : streams)

@@ -8,8 +8,9 @@
 // end (the unused part of a preallocated file). Works in place, without a copy.
 struct AviRepairResult {
     bool ok = false;
-    bool rebuilt = false;   // false: the file was already whole
-    qint64 videoFrames = 0; // of the first video stream
-    QString error;          // why it could not be made whole
+    bool rebuilt = false;         // false: the file was already whole
+    qint64 videoFrames = 0;       // of the first video stream
+    bool nothingRecorded = false; // the headers are whole but no frame follows them
+    QString error;                // why it could not be made whole
 };
 AviRepairResult repairUnfinishedAvi(const QString &path);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,8 +29,7 @@ int openFile(const QString &path, int flags) {
 } // namespace
 
 RecordingFile::~RecordingFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    close();
 }
 
 bool RecordingFile::openLocked(const QString &path, bool truncate) {
@@ -62,14 +62,16 @@ bool RecordingFile::reserve(const QString &reservePath, qint64 bytes, bool recre
     struct stat status {};
     bool ok = ::fstat(fd, &status) == 0;
     // Blocks really allocated, not a sparse file: writing into them cannot run out of space.
+    int failure = ok ? 0 : errno;
     if (ok && bytes > 0 && (status.st_size < bytes || qint64(status.st_blocks) * 512 < bytes)) {
-        int result = ::fallocate(fd, 0, 0, bytes);
-        if (result != 0 && errno == EOPNOTSUPP)
-            result = ::posix_fallocate(fd, 0, bytes);
-        ok = result == 0;
+        failure = ::fallocate(fd, 0, 0, bytes) == 0 ? 0 : errno;
+        // File systems without fallocate get their blocks written instead (it answers its error).
+        if (failure == EOPNOTSUPP)
+            failure = ::posix_fallocate(fd, 0, bytes);
+        ok = failure == 0;
     }
     if (!ok) {
-        error = systemError();
+        error = QString::fromLocal8Bit(std::strerror(failure));
         // A reserve file holds no recording: one that cannot be made is not left behind.
         ::unlink(QFile::encodeName(reservePath).constData());
     }
@@ -102,26 +104,43 @@ qint64 RecordingFile::freeBytes() const {
     return qint64(disk.f_bavail) * qint64(disk.f_frsize) + qMax<qint64>(0, reserved_ - writtenEnd_);
 }
 
-bool RecordingFile::close() {
-    if (fd_ < 0)
+bool RecordingFile::trimReserve() {
+    if (fd_ < 0 || reserved_ <= writtenEnd_ || writtenEnd_ <= 0)
         return true;
-    bool ok = true;
-    if (reserved_ > writtenEnd_ && writtenEnd_ > 0 && ::ftruncate(fd_, writtenEnd_) != 0) {
+    if (::ftruncate(fd_, writtenEnd_) != 0) {
         error_ = systemError();
-        ok = false;
+        return false;
     }
-    ::close(fd_);
+    return true;
+}
+
+void RecordingFile::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
-    return ok;
 }
 
 bool RecordingFile::moveTo(const QString &path) {
-    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!renameWithoutReplacing(path_, path)) {
         error_ = systemError();
         return false;
     }
     path_ = path;
     return true;
+}
+
+bool RecordingFile::renameWithoutReplacing(const QString &from, const QString &to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system that cannot rename that way: look first, then rename.
+    if (::access(target.constData(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 bool RecordingFile::isInUse(const QString &path) {

@@ -36,9 +36,14 @@ public:
     // Free space on the file's disk, beyond what is reserved in the file itself.
     qint64 freeBytes() const;
 
-    // Cuts the unused reserve off, closes the file and gives it its final name.
-    bool close();
+    // Cuts the unused reserve off; the file stays open and locked.
+    bool trimReserve();
+    // Gives the file another name; never replaces a file that has that name.
     bool moveTo(const QString &path);
+    // Closes the file, releasing the lock.
+    void close();
+
+    static bool renameWithoutReplacing(const QString &from, const QString &to);
 
     // True while a recorder writes the file at path.
     static bool isInUse(const QString &path);

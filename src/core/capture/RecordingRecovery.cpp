@@ -16,6 +16,11 @@ QStringList recoverUnfinishedRecordings(const QString &folder, const std::functi
         if (RecordingFile::isInUse(path))
             continue;
         const AviRepairResult repair = repairUnfinishedAvi(path);
+        if (!repair.ok && repair.nothingRecorded) {
+            // Only headers: a recording killed before its first frame.
+            QFile::remove(path);
+            continue;
+        }
         if (!repair.ok) {
             report << name + QStringLiteral(" could not be recovered: ") + repair.error;
             continue;
@@ -23,7 +28,7 @@ QStringList recoverUnfinishedRecordings(const QString &folder, const std::functi
         QString target = dir.filePath(name.chopped(RecordingFile::kUnfinishedSuffix.size()));
         if (QFile::exists(target))
             target = dir.filePath(freshName());
-        if (!QFile::rename(path, target)) {
+        if (!RecordingFile::renameWithoutReplacing(path, target)) {
             report << name + QStringLiteral(" could not be renamed to ") + target;
             continue;
         }

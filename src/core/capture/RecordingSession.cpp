@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+
 #include <gst/base/gstbasesrc.h>
 
 namespace {
@@ -205,7 +207,17 @@ void RecordingSession::setValvesClosed(GstElement *pipeline, bool closed) {
 }
 
 void RecordingSession::finish(GstPtr<GstElement> pipeline, const Recompression &recompression) {
-    worker_ = std::thread(&RecordingSession::finishOnWorker, this, std::move(pipeline), recompression);
+    // The file holds sound when the recording had a sound source, whatever the settings say now.
+    Recompression planned = recompression;
+    planned.audio = !plan_.audioSource.isEmpty();
+    worker_ = std::thread(&RecordingSession::finishOnWorker, this, std::move(pipeline), planned);
+}
+
+void RecordingSession::discard() {
+    const QString path = file_.path();
+    file_.close();
+    if (!path.isEmpty())
+        QFile::remove(path);
 }
 
 void RecordingSession::finishOnWorker(GstPtr<GstElement> pipeline, const Recompression &recompression) {
@@ -220,12 +232,17 @@ void RecordingSession::finishOnWorker(GstPtr<GstElement> pipeline, const Recompr
     bool whole = makeWhole(ended && failure.isEmpty());
     if (whole)
         whole = deliver(recompression);
+    // Locked until here: no recovery elsewhere takes a file still being delivered.
+    file_.close();
     post([whole](RecordingSession *session) { emit session->finished(whole); });
 }
 
 bool RecordingSession::endStreams(GstElement *pipeline, QString &failure) {
     // A pipeline still on its way to playing holds its writer back.
     gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
+    // A device may take a moment to send its first picture: a stop right after the start still
+    // gets a file.
+    waitForFirstFrame();
     // Every valve opens first: a closed one would hold its stream's end back from the muxer.
     setValvesClosed(pipeline, false);
     // The sources end their streams after the frame and samples they hold; what is queued behind
@@ -248,10 +265,17 @@ bool RecordingSession::endStreams(GstElement *pipeline, QString &failure) {
     return waitForFileEnd(bus.get(), fileFinished_, 10 * GST_SECOND, failure);
 }
 
+bool RecordingSession::waitForFirstFrame() {
+    for (int waited = 0; frames_ == 0 && waited < 300 && !abandon_; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return frames_ > 0;
+}
+
 bool RecordingSession::makeWhole(bool ended) {
     const QString path = file_.path();
-    const bool closed = file_.close();
+    const bool closed = file_.trimReserve();
     if (frames_ == 0) {
+        file_.close();
         QFile::remove(path);
         post([](RecordingSession *session) {
             emit session->errorLogged(QStringLiteral("no frame was recorded"));
@@ -288,7 +312,14 @@ bool RecordingSession::deliver(const Recompression &recompression) {
     if (!plan_.recompressAfter)
         return true;
     post([](RecordingSession *session) { emit session->recompressStarted(); });
-    const bool recompressed = recompress(recompression, file_.path());
+    // Written under a working name and named at the end, so that a half-written file never takes
+    // the final name.
+    const QString recompressing = plan_.finalFile + QStringLiteral(".recompressing");
+    bool recompressed = recompress(recompression, file_.path(), recompressing);
+    if (recompressed && !RecordingFile::renameWithoutReplacing(recompressing, plan_.finalFile)) {
+        QFile::remove(recompressing);
+        recompressed = false;
+    }
     post([recompressed](RecordingSession *session) { emit session->recompressCompleted(recompressed); });
     if (recompressed) {
         QFile::remove(file_.path());
@@ -298,7 +329,8 @@ bool RecordingSession::deliver(const Recompression &recompression) {
     return file_.moveTo(plan_.finalFile);
 }
 
-bool RecordingSession::recompress(const Recompression &recompression, const QString &source) {
+bool RecordingSession::recompress(const Recompression &recompression, const QString &source,
+                                  const QString &target) {
     QString description =
         QStringLiteral("filesrc name=source ! avidemux name=demux "
                        "demux.video_0 ! queue ! videoconvert ! %1 ! mux. ")
@@ -315,7 +347,7 @@ bool RecordingSession::recompress(const Recompression &recompression, const QStr
         return false;
     }
     GstElement *pipeline = parsed.pipeline.get();
-    for (const auto &[element, path] : {std::pair{"source", source}, std::pair{"file", plan_.finalFile}}) {
+    for (const auto &[element, path] : {std::pair{"source", source}, std::pair{"file", target}}) {
         const GstPtr<GstElement> named = elementByName(pipeline, element);
         g_object_set(named.get(), "location", QFile::encodeName(path).constData(), nullptr);
     }
@@ -334,6 +366,6 @@ bool RecordingSession::recompress(const Recompression &recompression, const QStr
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
     if (!done)
-        QFile::remove(plan_.finalFile);
+        QFile::remove(target);
     return done;
 }

@@ -66,6 +66,8 @@ public:
     // sources (or where they enter the muxer, when a source does not end), the writer drains, the
     // pipeline stops, the file is made whole and delivered. finished follows on the session's thread.
     void finish(GstPtr<GstElement> pipeline, const Recompression &recompression);
+    // A recording that never ran: its file goes.
+    void discard();
 
     // The free space left, over what the recording still needs to end whole.
     static qint64 diskReserve(qint64 bytesPerSecond);
@@ -89,9 +91,10 @@ signals:
 private:
     void finishOnWorker(GstPtr<GstElement> pipeline, const Recompression &recompression);
     bool endStreams(GstElement *pipeline, QString &failure);
+    bool waitForFirstFrame();
     bool makeWhole(bool ended);
     bool deliver(const Recompression &recompression);
-    bool recompress(const Recompression &recompression, const QString &source);
+    bool recompress(const Recompression &recompression, const QString &source, const QString &target);
     void noteWrite(qint64 bytes);
     template <class F> void post(F &&f);
 

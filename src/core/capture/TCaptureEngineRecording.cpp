@@ -130,6 +130,7 @@ bool TCaptureEngine::StartCapture() {
     ParsedPipeline parsed = parsePipeline(recording->pipelineDescription());
     if (!parsed.pipeline) {
         reportError(Error, parsed.error);
+        recording->discard();
         return false;
     }
     recording->attach(parsed.pipeline.get());
@@ -138,7 +139,7 @@ bool TCaptureEngine::StartCapture() {
     StopPreview();
     if (!preview_->run(std::move(parsed.pipeline))) {
         reportError(Error, QStringLiteral("cannot start the capture"));
-        recording->finish(nullptr, recompression());
+        recording->discard();
         recording.reset();
         StartPreview();
         return false;

@@ -3,6 +3,7 @@
 #include "PipelineParsing.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -71,6 +72,39 @@ TEST(AviRepairTest, ALargeFileKilledInItsSecondSegmentKeepsBothSegments) {
     const std::optional<AviStreamDurations> streams = readAviStreamDurations(path);
     ASSERT_TRUE(streams.has_value());
     EXPECT_EQ(streams->videoFrames, 23);
+}
+
+// Data past the reach of one index (4 GB) is never cut off: such a file is left as it was written.
+TEST(AviRepairTest, AnUnfinishedFileBeyondFourGigabytesIsLeftWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.avi"));
+    const QByteArray whole = muxedFile(path);
+    const qsizetype movi = whole.indexOf("movi");
+    ASSERT_GT(movi, 0);
+    // The headers of a recording still running, then about 4 GB of padding (sparse on disk) and a
+    // frame after it.
+    QByteArray unfinished = whole.left(movi + 4);
+    qToLittleEndian<quint32>(4, unfinished.data() + movi - 4);
+    const quint32 paddingBytes = 0xFFFF0000u;
+    unfinished += "JUNK";
+    unfinished += QByteArray(4, '\0');
+    qToLittleEndian<quint32>(paddingBytes, unfinished.data() + unfinished.size() - 4);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(unfinished);
+        ASSERT_TRUE(file.resize(file.size() + paddingBytes));
+        ASSERT_TRUE(file.seek(file.size()));
+        file.write(QByteArray("00dc\x04\0\0\0abcd", 12));
+    }
+    const qint64 sizeBefore = QFileInfo(path).size();
+    const AviRepairResult result = repairUnfinishedAvi(path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(QLatin1String("4 GB"))) << result.error.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), sizeBefore);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(unfinished.size()), unfinished);
 }
 
 TEST(AviRepairTest, FilesThatCannotBeMadeWholeAreLeftAsTheyAre) {

@@ -81,6 +81,20 @@ TEST_F(RecordingTest, EachCompressionModeWritesAPlayableFile) {
                            QStringLiteral("vg000003.avi")}));
 }
 
+// What the file holds decides the recompression, not a setting changed while it was recorded.
+TEST_F(RecordingTest, SoundSwitchedOnDuringARecordingDoesNotHoldUpItsRecompression) {
+    engine->CompressionMode = cm_CompressAfterCapture;
+    QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+    ASSERT_TRUE(engine->StartCapture());
+    while (progress.size() < 5)
+        ASSERT_TRUE(progress.wait(5000));
+    engine->AudioCapture = true;
+    EXPECT_TRUE(stopAndWait());
+    EXPECT_TRUE(events.contains(QStringLiteral("recompress ok")))
+        << events.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(readAviSummary(completedFile).valid);
+}
+
 TEST_F(RecordingTest, DateTimeNames) {
     engine->AutoFileName = fn_DateTime;
     ASSERT_TRUE(record(3));

@@ -136,7 +136,8 @@ TEST_F(EditingTest, DeletingAFolderShowsNothingUnrelated) {
     select(QStringLiteral("Root picture"));
     form->AddBookMarkMenuClick();
     ASSERT_EQ(form->TreeView2->topLevelItemCount(), 2);
-    form->TreeView2->setCurrentItem(form->TreeView2->findItems(QStringLiteral("Donna Lee"), Qt::MatchExactly)[0]);
+    form->TreeView2->setCurrentItem(
+        form->TreeView2->findItems(QStringLiteral("Donna Lee"), Qt::MatchExactly)[0]);
     select(QStringLiteral("Bebop"));
     dialogs->answers.push_back(Dialogs::Answer::Yes);
     form->DelMenuClick();
