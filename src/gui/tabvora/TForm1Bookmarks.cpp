@@ -57,7 +57,6 @@ void TForm1::connectListHandlers() {
     });
     connect(TreeView2, &QTreeWidget::itemDoubleClicked, this, guardedSlot(this, &TForm1::TreeView2DblClick));
     connect(TreeView3, &QTreeWidget::itemDoubleClicked, this, guardedSlot(this, &TForm1::TreeView3DblClick));
-    connect(Edit1, &QLineEdit::returnPressed, this, guardedSlot(this, &TForm1::Button1Click));
 }
 
 void TForm1::AddBookMarkMenuClick() {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -74,6 +75,28 @@ TEST_F(BookmarksTest, EnterInTheSearchBoxSearches) {
     EXPECT_EQ(names(form->TreeView3), QStringList{QStringLiteral("other")});
     form->VFmenuClick();
     EXPECT_FALSE(form->Button1->isDefault());
+}
+
+// Enter starts the search from any control of the search page that does not use it itself, once.
+TEST_F(BookmarksTest, EnterAnywhereOnTheSearchPageSearchesOnce) {
+    form->show();
+    form->SearchMenuClick();
+    QSignalSpy filled(form->TreeView3->model(), &QAbstractItemModel::rowsInserted);
+    for (QWidget *control : {static_cast<QWidget *>(form->Edit1), static_cast<QWidget *>(form->TreeView3)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        form->Edit1->setText(QStringLiteral("other"));
+        filled.clear();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Return);
+        EXPECT_EQ(filled.size(), 1);
+        EXPECT_EQ(names(form->TreeView3), QStringList{QStringLiteral("other")});
+    }
+    // On another page, Enter starts nothing.
+    form->VFmenuClick();
+    form->Edit1->setText(QStringLiteral("ab"));
+    filled.clear();
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    EXPECT_TRUE(filled.isEmpty());
 }
 
 TEST_F(BookmarksTest, SearchResultInALockedFolderIsShown) {
