@@ -240,6 +240,11 @@ void TForm1::ExitMenuClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
+    // The library file is being rewritten: the window stays until it is whole again.
+    if (compacting_) {
+        event->ignore();
+        return;
+    }
     event->accept();
     runGuarded([this] { ExitMenuClick(); });
 }

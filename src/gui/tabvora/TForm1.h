@@ -120,6 +120,8 @@ public:
     QByteArray shownPictureBytes;
     // The node whose picture and note are on screen, whichever list it was shown from; 0: none.
     int shownNodeId = 0;
+    // The library file is being compacted on a worker.
+    bool compacting_ = false;
     int leftPanelWidth() const;
     void setLeftPanelWidth(int width);
     // Set by a page change with the tabs until the mouse press that caused it has been handled.

@@ -1,10 +1,16 @@
 // The main window's library operations: the status counts and compaction.
 #include "TForm1.h"
 
+#include "Compaction.h"
 #include "Dialogs.h"
 #include "LongOperation.h"
 #include "TStatusBar.h"
 #include "WaitCursor.h"
+
+#include <QEventLoop>
+#include <QScopeGuard>
+
+#include <thread>
 
 int TForm1::MaxNodeID() {
     return ADOConnection1.maxNodeId();
@@ -22,6 +28,8 @@ void TForm1::RefreshNodeCounts() {
 
 void TForm1::CompressDataMenuClick() {
     ADOConnection1.close();
+    compacting_ = true;
+    const auto compacted = qScopeGuard([this] { compacting_ = false; });
     {
         LongOperation operation(this,
                                 {QStringLiteral("正在压缩数据库,请等待..."), BusyAnimation::Kind::DeleteFile,
@@ -35,16 +43,26 @@ void TForm1::CompressDataMenuClick() {
 }
 
 bool TForm1::CompactLibrary() {
-    bool compacted = true;
+    bool compacted = false;
     QString failure;
     {
         WaitCursor busy;
-        try {
-            ADOConnection1.compactFile();
-        } catch (const std::exception &error) {
-            compacted = false;
-            failure = QString::fromUtf8(error.what());
-        }
+        // The copy runs on a worker while the window goes on painting; its commands are held
+        // back meanwhile and it cannot be closed.
+        const QString path = ADOConnection1.path();
+        ADOConnection1.close();
+        QEventLoop waiting;
+        std::thread worker([&] {
+            try {
+                compactLibraryFile(path);
+                compacted = true;
+            } catch (const std::exception &error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        waiting.exec();
+        worker.join();
     }
     if (compacted)
         return true;

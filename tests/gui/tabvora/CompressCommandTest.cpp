@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +32,24 @@ TEST_F(CompressCommandTest, SuccessIsReportedAndTheLibraryReopened) {
     EXPECT_EQ(window.MaxNodeID(), 8);
     EXPECT_EQ(window.CountNodes(0), 1);
     EXPECT_EQ(window.CountNodes(1), 1);
+}
+
+// The copy runs off the window's thread: the window goes on handling its events meanwhile, and a
+// close asked for then is refused, the library staying whole.
+TEST_F(CompressCommandTest, TheWindowStaysResponsiveAndOpenWhileCompacting) {
+    TForm1 &window = openWindow();
+    window.show();
+    bool ranDuringCompaction = false;
+    QTimer::singleShot(0, &window, [&] {
+        ranDuringCompaction = true;
+        window.close();
+    });
+    window.CompressDataMenu->trigger();
+    EXPECT_TRUE(ranDuringCompaction);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("数据库压缩修复成功!!")});
+    ASSERT_NE(window.library(), nullptr);
+    EXPECT_EQ(window.MaxNodeID(), 8);
 }
 
 TEST_F(CompressCommandTest, FailureIsReportedAndTheLibraryLeftAsItWas) {
