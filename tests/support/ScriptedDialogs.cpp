@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 namespace {
 template <class T> T take(std::deque<T> &queue, const QString &what, T fallback) {
     if (queue.empty()) {
@@ -16,7 +18,7 @@ template <class T> T take(std::deque<T> &queue, const QString &what, T fallback)
 
 Dialogs::Answer ScriptedDialogs::messageBox(const QString &caption, const QString &text, Icon icon,
                                             Buttons buttons) {
-    calls.push_back({QStringLiteral("message"), caption, text, icon, buttons});
+    record({QStringLiteral("message"), caption, text, icon, buttons});
     if (buttons == Buttons::Ok && answers.empty())
         return Answer::Ok;
     return take(answers, text, buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
@@ -24,7 +26,7 @@ Dialogs::Answer ScriptedDialogs::messageBox(const QString &caption, const QStrin
 
 std::optional<QString> ScriptedDialogs::inputBox(const QString &caption, const QString &prompt,
                                                  const QString &) {
-    calls.push_back({QStringLiteral("input"), caption, prompt});
+    record({QStringLiteral("input"), caption, prompt});
     if (inputs.empty()) {
         ADD_FAILURE() << "no scripted answer for " << prompt.toStdString();
         return std::nullopt;
@@ -38,22 +40,22 @@ std::optional<QString> ScriptedDialogs::inputBox(const QString &caption, const Q
 }
 
 QStringList ScriptedDialogs::openFiles(const QString &title, const QString &filter, bool) {
-    calls.push_back({QStringLiteral("open"), title, filter});
+    record({QStringLiteral("open"), title, filter});
     return take(files, title, QStringList());
 }
 
 QString ScriptedDialogs::saveFile(const QString &title, const QString &filter, const QString &) {
-    calls.push_back({QStringLiteral("save"), title, filter});
+    record({QStringLiteral("save"), title, filter});
     return take(savedNames, title, QString());
 }
 
 QString ScriptedDialogs::chooseDirectory(const QString &prompt) {
-    calls.push_back({QStringLiteral("directory"), {}, prompt});
+    record({QStringLiteral("directory"), {}, prompt});
     return take(directories, prompt, QString());
 }
 
 int ScriptedDialogs::execModal(QDialog &dialog) {
-    calls.push_back({QStringLiteral("modal"), dialog.windowTitle(), dialog.objectName()});
+    record({QStringLiteral("modal"), dialog.windowTitle(), dialog.objectName()});
     auto script = take(modals, dialog.objectName(), std::function<int(QDialog &)>());
     return script ? script(dialog) : QDialog::Rejected;
 }
@@ -74,4 +76,10 @@ ScriptedDialogsScope::ScriptedDialogsScope() {
 
 ScriptedDialogsScope::~ScriptedDialogsScope() {
     Dialogs::install(std::move(previous_));
+}
+
+void ScriptedDialogs::record(Call call) {
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    call.waitCursor = cursor && cursor->shape() == Qt::WaitCursor;
+    calls.push_back(std::move(call));
 }

@@ -19,6 +19,8 @@ public:
         QString text;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
+        // Whether the hourglass was over the window while the user had to answer.
+        bool waitCursor = false;
     };
 
     std::vector<Call> calls;
@@ -40,6 +42,9 @@ public:
 
     // The texts of the message boxes shown, in order.
     QStringList messages() const;
+
+private:
+    void record(Call call);
 };
 
 // Installs scripted dialogs for the lifetime of a test and puts the previous ones back.

@@ -1,5 +1,7 @@
 #include "SplashScreen.h"
 
+#include "Accessibility.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,6 +10,9 @@
 TsplashForm::TsplashForm(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       Label1(new QLabel(QStringLiteral("正在启动程序... "), this)) {
+    // A window of its own: screen readers announce it as one, not as a part of some other window.
+    static const bool registered = (registerAccessibleRole("TsplashForm", QAccessible::Window), true);
+    Q_UNUSED(registered);
     setObjectName(QStringLiteral("splashForm"));
     setWindowTitle(QStringLiteral("Tabvora"));
     setFixedSize(318, 208);

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -86,8 +87,10 @@ TForm1::TForm1(QWidget *parent)
     connectTreeHandlers();
     connectViewerHandlers();
     connectListHandlers();
-    // Wheel turns anywhere in the window also scroll the picture area.
+    connectPopupMenuStates();
+    // Wheel turns anywhere in the window also scroll the picture area, by one line and no more.
     onWindowWheel(this, guardedSlot(this, &TForm1::FormMouseWheel));
+    leaveWheelToWindow(ScrollBox1);
     runGuarded([this] { FormCreate(); });
 }
 
@@ -250,7 +253,14 @@ void TForm1::closeEvent(QCloseEvent *event) {
 }
 
 void TForm1::Timer1Timer() {
-    StatusBar1->setPanelText(6, clockText(QDateTime::currentDateTime()));
+    const QString now = clockText(QDateTime::currentDateTime());
+    StatusBar1->setPanelText(6, now);
+    // A skin may have changed the font since the bar was laid out: the clock's panel takes what it
+    // lacks from the hint's.
+    if (const int lacking = StatusBar1->widthFor(6, now) - StatusBar1->panelWidth(6); lacking > 0) {
+        StatusBar1->setPanelWidth(0, StatusBar1->panelWidth(0) - lacking);
+        StatusBar1->setPanelWidth(6, StatusBar1->panelWidth(6) + lacking);
+    }
 }
 
 void TForm1::Splitter1Moved() {
@@ -281,7 +291,10 @@ void TForm1::DisplayHint(const QString &hint) {
 }
 
 void TForm1::LayoutStatusBar() {
-    const int widths[] = {50, 60, 50, 70, 60, 130, 100};
+    int widths[] = {50, 60, 50, 70, 60, 130, 100};
+    // The clock's panel grows where the locale writes date and time longer than it holds.
+    for (const QString &text : longestClockTexts())
+        widths[5] = std::max(widths[5], StatusBar1->widthFor(6, text));
     int used = 0;
     for (int panel = 1; panel <= 7; ++panel) {
         StatusBar1->setPanelWidth(panel, widths[panel - 1]);

@@ -254,6 +254,8 @@ private:
     void clearShownNode();
     void createListPopupMenus();
     void connectListHandlers();
+    // Every pop-up menu sets its entries' states as it opens, however it was opened.
+    void connectPopupMenuStates();
     // Finds the list's selected node in the catalogue, opens its folders and selects it.
     void findInCatalogue(QTreeWidget *list);
     // Entries of the bookmark and search lists whose rows are gone.

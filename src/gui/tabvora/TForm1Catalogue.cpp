@@ -84,8 +84,8 @@ void TForm1::connectTreeHandlers() {
     // scrolls only where the program asks it to.
     TreeView1->setAutoScroll(false);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, guardedSlot(this, &TForm1::TreeView1Change));
+    // The menu sets its entries' states as it opens.
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        runGuarded([this] { TreePopupMenuPopup(); });
         TreePopupMenu->popup(TreeView1->viewport()->mapToGlobal(position));
     });
     TreeView1->installEventFilter(this);

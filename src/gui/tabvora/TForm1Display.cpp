@@ -61,9 +61,9 @@ void TForm1::createImagePopupMenu() {
 
 void TForm1::connectViewerHandlers() {
     connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        // The menu sets its entries' states as it opens.
         if (!imageMenuSwitch)
             return;
-        runGuarded([this] { ImagePopupMenuPopup(); });
         ImagePopupMenu->popup(Image1->mapToGlobal(position));
     });
     connect(PageControl2, &QTabWidget::currentChanged, this, guardedSlot(this, &TForm1::PageControl1Change));

@@ -39,3 +39,18 @@ int TStatusBar::panelWidth(int index) const {
 void TStatusBar::setPanelWidth(int index, int width) {
     panels_.at(index)->setFixedWidth(std::max(0, width));
 }
+
+int TStatusBar::widthFor(int index, const QString &text) const {
+    // As the label measures its own size: a framed label without an indent of its own keeps an "x"
+    // free beside its text.
+    const QLabel *label = panels_.at(index);
+    const QFontMetrics metrics = label->fontMetrics();
+    int indent = label->indent();
+    if (indent < 0)
+        indent =
+            label->frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) - 2 * label->margin() : 0;
+    const int textWidth =
+        metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextSingleLine, text).width();
+    const int sides = label->width() - label->contentsRect().width();
+    return textWidth + sides + 2 * label->margin() + std::max(0, indent);
+}

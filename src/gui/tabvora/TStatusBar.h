@@ -20,6 +20,8 @@ public:
     void setPanelText(int index, const QString &text);
     int panelWidth(int index) const;
     void setPanelWidth(int index, int width);
+    // The width a panel needs to show the text whole, its bevel and the label's own indent included.
+    int widthFor(int index, const QString &text) const;
 
 private:
     QList<QLabel *> panels_;

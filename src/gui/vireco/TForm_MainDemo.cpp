@@ -1,5 +1,6 @@
 #include "TForm_MainDemo.h"
 
+#include "Accessibility.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
@@ -117,6 +118,9 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       VideoGrabber1(new TCaptureEngine(this)) {
+    // A plain widget reads as a panel to screen readers; this one is the program's window.
+    static const bool registered = (registerAccessibleRole("TForm_MainDemo", QAccessible::Window), true);
+    Q_UNUSED(registered);
     setObjectName(QStringLiteral("Form_MainDemo"));
     setWindowTitle(QStringLiteral("Tabvora——录制程序"));
     setFixedSize(clientWidth, menuHeight + clientHeight + logHeight);

@@ -2,6 +2,7 @@
 #include "LibraryBuilder.h"
 #include "MainWindowFixture.h"
 #include "PictureControl.h"
+#include "UserInput.h"
 
 #include "AudioService.h"
 
@@ -161,6 +162,148 @@ TEST_F(BrowserTest, WheelZoomAndDragging) {
     const QPoint start = browser->Image1->pos();
     browser->Image1DragOver(200, 300);
     EXPECT_EQ(browser->Image1->pos(), start + QPoint(200 - 300 / 2, 300 - 2000 / 12));
+}
+
+TEST_F(BrowserTest, OneWheelNotchAnywhereScrollsOneLine) {
+    auto browser = openBrowser({300, 2000});
+    QScrollBar *bar = browser->ScrollBox1->verticalScrollBar();
+    QWidget *canvas = browser->Image1->parentWidget();
+    ASSERT_GT(browser->Image1->x(), 3);
+    const struct {
+        const char *place;
+        QPoint at;
+        QWidget *under;
+    } places[] = {{"picture", browser->Image1->mapTo(browser.get(), QPoint(150, 20)), browser->Image1},
+                  {"beside the picture", canvas->mapTo(browser.get(), QPoint(2, 2)), canvas},
+                  {"scroll bar", centreOf(browser.get(), bar), bar}};
+    for (const Delivery delivery : {Delivery::Sent, Delivery::FromSystem})
+        for (const auto &place : places) {
+            SCOPED_TRACE(testing::Message()
+                         << place.place << (delivery == Delivery::Sent ? ", sent" : ", from the system"));
+            bar->setValue(0);
+            EXPECT_EQ(turnWheel(browser.get(), place.at, -120, delivery), place.under);
+            EXPECT_EQ(bar->value(), 8);
+            turnWheel(browser.get(), place.at, -120, delivery);
+            EXPECT_EQ(bar->value(), 16);
+            turnWheel(browser.get(), place.at, 120, delivery);
+            EXPECT_EQ(bar->value(), 8);
+        }
+}
+
+class BrowserKeysTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        browser = openBrowser({300, 6000});
+        bar = browser->ScrollBox1->verticalScrollBar();
+        screen = browser->ScrollBox1->viewport()->height() * 9 / 10;
+        ASSERT_GT(bar->maximum(), 3 * screen);
+    }
+
+    std::unique_ptr<TForm3> browser;
+    QScrollBar *bar = nullptr;
+    int screen = 0;
+};
+
+TEST_F(BrowserKeysTest, PageTurnKeysMoveAScreenAndStopAtTheEnds) {
+    const int end = bar->maximum();
+    const struct {
+        const char *name;
+        int key;
+        QString text;
+        int from;
+        int to;
+    } presses[] = {
+        {"PageDown", Qt::Key_PageDown, {}, 0, screen},
+        {"Space", Qt::Key_Space, QStringLiteral(" "), 0, screen},
+        {"Right", Qt::Key_Right, {}, screen, 2 * screen},
+        {"Down", Qt::Key_Down, {}, 5, screen + 5},
+        {"PageDown near the end", Qt::Key_PageDown, {}, end - 3, end},
+        {"Space at the end", Qt::Key_Space, QStringLiteral(" "), end, end},
+        {"PageUp", Qt::Key_PageUp, {}, end, end - screen},
+        {"Left", Qt::Key_Left, {}, 2 * screen, screen},
+        {"Up near the top", Qt::Key_Up, {}, 5, 0},
+        {"PageUp at the top", Qt::Key_PageUp, {}, 0, 0},
+        {"Home", Qt::Key_Home, {}, end - 7, 0},
+        {"End", Qt::Key_End, {}, 7, end},
+    };
+    // Wherever the focus is: the picture, a switch, the speed slider, the window.
+    QWidget *receivers[] = {browser->ScrollBox1, browser->SpeedButton4, browser->SpeedButton5,
+                            browser->TrackBar1, browser.get()};
+    for (QWidget *receiver : receivers)
+        for (const auto &press : presses) {
+            SCOPED_TRACE(testing::Message() << press.name << " on " << receiver->objectName().toStdString());
+            bar->setValue(press.from);
+            pressKey(receiver, press.key, press.text);
+            EXPECT_EQ(bar->value(), press.to);
+        }
+}
+
+TEST_F(BrowserKeysTest, PlusAndMinusZoomAsTheButtonsDo) {
+    pressKey(browser->ScrollBox1, Qt::Key_Plus, QStringLiteral("+"));
+    EXPECT_EQ(browser->Image1->size(), QSize(375, 7500));
+    pressKey(browser->ScrollBox1, Qt::Key_Minus, QStringLiteral("-"));
+    EXPECT_EQ(browser->Image1->size(), QSize(300, 6000));
+    // The keypad's keys too.
+    pressKey(browser->ScrollBox1, Qt::Key_Minus, QStringLiteral("-"), Qt::KeypadModifier);
+    EXPECT_EQ(browser->Image1->size(), QSize(240, 4800));
+}
+
+TEST_F(BrowserKeysTest, KeysLeaveTheMetronomeAndTheScrollingAsTheyWere) {
+    const int keys[] = {Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Right, Qt::Key_Down,
+                        Qt::Key_PageUp,   Qt::Key_Left,  Qt::Key_Up,    Qt::Key_Home,
+                        Qt::Key_End,      Qt::Key_Plus,  Qt::Key_Minus};
+    auto pressAll = [&] {
+        for (QWidget *receiver :
+             {static_cast<QWidget *>(browser->SpeedButton4), static_cast<QWidget *>(browser->SpeedButton5),
+              static_cast<QWidget *>(browser->TrackBar1), static_cast<QWidget *>(browser->ScrollBox1)})
+            for (int key : keys)
+                pressKey(receiver, key, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    };
+
+    browser->SpeedButton4->click();
+    ASSERT_TRUE(browser->Timer2->isActive());
+    pressAll();
+    EXPECT_TRUE(browser->SpeedButton4->isChecked());
+    EXPECT_FALSE(browser->SpeedButton5->isChecked());
+    EXPECT_TRUE(browser->Timer2->isActive());
+    EXPECT_EQ(browser->Timer2->interval(), 1000);
+    EXPECT_EQ(browser->TrackBar1->value(), 2);
+    EXPECT_EQ(browser->ComboBox1->currentIndex(), 0);
+
+    browser->SpeedButton5->click();
+    browser->TrackBar1->setValue(4);
+    pressAll();
+    EXPECT_TRUE(browser->SpeedButton5->isChecked());
+    EXPECT_FALSE(browser->SpeedButton4->isChecked());
+    EXPECT_TRUE(browser->Timer1->isActive());
+    EXPECT_EQ(browser->TrackBar1->value(), 4);
+    const int before = bar->value();
+    browser->Timer1Timer();
+    EXPECT_EQ(bar->value(), std::min(before + 4, bar->maximum()));
+}
+
+TEST_F(BrowserKeysTest, TextBoxesKeepTheirEditingKeys) {
+    browser->Edit1->setFocus();
+    pressKey(browser->Edit1, Qt::Key_Minus, QStringLiteral("-"));
+    pressKey(browser->Edit1, Qt::Key_Home);
+    pressKey(browser->Edit1, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(browser->Edit1->text(), QStringLiteral(" 60-"));
+    EXPECT_EQ(browser->Image1->size(), QSize(300, 6000));
+    EXPECT_EQ(bar->value(), 0);
+    // The pedals' page keys turn the page from the speed box as well; the sound stays.
+    pressKey(browser->Edit1, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), screen);
+    pressKey(browser->ComboBox1->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(bar->value(), 2 * screen);
+    EXPECT_EQ(browser->ComboBox1->currentIndex(), 0);
+}
+
+TEST_F(BrowserKeysTest, EscapeCloses) {
+    browser->SpeedButton4->click();
+    pressKey(browser->ScrollBox1, Qt::Key_Escape);
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(browser->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(browser->Timer2->isActive());
 }
 
 } // namespace

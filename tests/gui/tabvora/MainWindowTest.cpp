@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "PictureControl.h"
 #include "ProgressDialog.h"
+#include "SplashScreen.h"
 #include "TStatusBar.h"
 
 #include <QAccessible>
@@ -32,6 +33,16 @@ using ::testing::HasSubstr;
 namespace {
 
 class MainWindowTest : public MainWindowFixture {};
+
+// A default locale for the length of a test.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(previous_); }
+
+private:
+    QLocale previous_;
+};
 
 TEST_F(MainWindowTest, StartShowsFolderAndPictureCounts) {
     {
@@ -225,7 +236,10 @@ TEST_F(MainWindowTest, LeftPanelShowsThreeTabsAndHidesTwo) {
 TEST_F(MainWindowTest, StatusPanelsKeepTheirStartWidths) {
     TForm1 &window = openWindow();
     window.show();
-    const int widths[] = {window.width() - 520, 50, 60, 50, 70, 60, 130, 100};
+    // The clock's panel is at least as wide as laid down; wider where the clock's text needs it.
+    const int clock = window.StatusBar1->panel(6)->width();
+    EXPECT_GE(clock, 130);
+    const int widths[] = {window.width() - 520 - (clock - 130), 50, 60, 50, 70, 60, clock, 100};
     for (int panel = 0; panel < 8; ++panel)
         EXPECT_EQ(window.StatusBar1->panel(panel)->width(), widths[panel]) << panel;
     window.resize(window.width() + 150, window.height());
@@ -241,6 +255,54 @@ TEST_F(MainWindowTest, ClockTickWritesTheTime) {
     window.Timer1Timer();
     const QString after = clockText(QDateTime::currentDateTime());
     EXPECT_THAT((QStringList{before, after}), ::testing::Contains(window.StatusBar1->panelText(6)));
+}
+
+TEST_F(MainWindowTest, ClockFitsItsPanelInEveryLocale) {
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German),
+                               QLocale(QLocale::Greek),
+                               QLocale(QLocale::Korean),
+                               QLocale(QLocale::Vietnamese),
+                               QLocale(QLocale::Chinese, QLocale::China)};
+    for (const QLocale &locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const DefaultLocale chosen(locale);
+        TForm1 &window = openWindow();
+        window.show();
+        QCoreApplication::processEvents();
+        QLabel *clock = window.StatusBar1->panel(6);
+        const QString before = clockText(QDateTime::currentDateTime(), locale);
+        window.Timer1Timer();
+        const QString after = clockText(QDateTime::currentDateTime(), locale);
+        EXPECT_THAT((QStringList{before, after}), ::testing::Contains(clock->text()));
+        EXPECT_LE(clock->sizeHint().width(), clock->width()) << clock->text().toStdString();
+        // Every text the clock will show, with its seconds.
+        for (const QString &text : longestClockTexts(locale)) {
+            window.StatusBar1->setPanelText(6, text);
+            EXPECT_LE(clock->sizeHint().width(), clock->width()) << text.toStdString();
+            EXPECT_LE(clock->fontMetrics().horizontalAdvance(text), clock->contentsRect().width());
+        }
+        // The other panels keep their widths; the first takes what is left.
+        int others = 0;
+        for (int panel = 1; panel < 8; ++panel)
+            others += window.StatusBar1->panel(panel)->width();
+        EXPECT_EQ(window.StatusBar1->panel(0)->width(), window.width() - others);
+        EXPECT_GE(clock->width(), 130);
+        form.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ClockPanelGrowsWhenItsFontDoes) {
+    TForm1 &window = openWindow();
+    window.show();
+    QLabel *clock = window.StatusBar1->panel(6);
+    const int total = window.StatusBar1->panel(0)->width() + clock->width();
+    QFont larger = clock->font();
+    larger.setPixelSize(26);
+    clock->setFont(larger);
+    window.Timer1Timer();
+    EXPECT_LE(clock->sizeHint().width(), clock->width());
+    EXPECT_EQ(window.StatusBar1->panel(0)->width() + clock->width(), total);
 }
 
 TEST_F(MainWindowTest, HintsGoToTheFirstPanel) {
@@ -357,6 +419,17 @@ TEST_F(MainWindowTest, OwnWidgetsAreVisibleToScreenReaders) {
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window.Image1)->text(QAccessible::Name),
               QStringLiteral("曲谱"));
+}
+
+TEST_F(MainWindowTest, WindowsReadAsWindowsToScreenReaders) {
+    TForm1 &window = openWindow();
+    TsplashForm splash;
+    for (QWidget *shown : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&splash)}) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(shown);
+        ASSERT_NE(accessible, nullptr) << shown->objectName().toStdString();
+        EXPECT_EQ(accessible->role(), QAccessible::Window) << shown->objectName().toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), shown->windowTitle());
+    }
 }
 
 } // namespace

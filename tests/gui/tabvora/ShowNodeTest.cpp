@@ -2,6 +2,7 @@
 #include "LibraryBuilder.h"
 #include "MainWindowFixture.h"
 #include "PictureControl.h"
+#include "UserInput.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -173,6 +175,41 @@ TEST_F(ShowNodeTest, WheelScrollsThePictureAreaOneLine) {
     EXPECT_EQ(bar->value(), 2 * line);
     window.FormMouseWheel(360);
     EXPECT_EQ(bar->value(), line);
+}
+
+TEST_F(ShowNodeTest, OneWheelNotchAnywhereScrollsThePictureAreaOneLine) {
+    const int id =
+        library.picture(0, QStringLiteral("tall"), QStringLiteral(".bmp"), encodedPicture({50, 3000}, "BMP"));
+    TForm1 &window = openWindow();
+    window.show();
+    window.ShowNode(id);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = window.ScrollBox1->verticalScrollBar();
+    const int line = window.ScrollBox1->viewport()->height() * 9 / 10 / 10;
+    ASSERT_GT(line, 0);
+    QWidget *viewport = window.ScrollBox1->viewport();
+    // The picture is narrower than the area, so its left edge shows the viewport itself.
+    const struct {
+        const char *place;
+        QPoint at;
+        QWidget *under;
+    } places[] = {
+        {"picture", window.Image1->mapTo(&window, QPoint(25, 20)), window.Image1},
+        {"beside the picture", viewport->mapTo(&window, QPoint(3, 3)), viewport},
+        {"scroll bar", centreOf(&window, bar), bar},
+        {"catalogue", centreOf(&window, window.TreeView1->viewport()), window.TreeView1->viewport()}};
+    for (const Delivery delivery : {Delivery::Sent, Delivery::FromSystem})
+        for (const auto &place : places) {
+            SCOPED_TRACE(testing::Message()
+                         << place.place << (delivery == Delivery::Sent ? ", sent" : ", from the system"));
+            bar->setValue(0);
+            EXPECT_EQ(turnWheel(&window, place.at, -120, delivery), place.under);
+            EXPECT_EQ(bar->value(), line);
+            turnWheel(&window, place.at, -120, delivery);
+            EXPECT_EQ(bar->value(), 2 * line);
+            turnWheel(&window, place.at, 120, delivery);
+            EXPECT_EQ(bar->value(), line);
+        }
 }
 
 } // namespace

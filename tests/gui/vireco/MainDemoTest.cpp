@@ -3,6 +3,7 @@
 #include "TempProgramFolder.h"
 #include "VideoArea.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -42,6 +43,16 @@ protected:
     TempProgramFolder folder{false};
     std::unique_ptr<TForm_MainDemo> window;
 };
+
+TEST_F(MainDemoTest, ReadsAsAWindowToScreenReaders) {
+    TForm_MainDemo &form = openWindow();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&form);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Tabvora——录制程序"));
+    // Its controls are still found inside it.
+    EXPECT_GT(accessible->childCount(), 0);
+}
 
 TEST_F(MainDemoTest, StartFillsTheListsAndSelectsTheEnginesIndexes) {
     TForm_MainDemo &form = openWindow();

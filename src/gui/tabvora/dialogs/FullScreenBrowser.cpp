@@ -4,6 +4,7 @@
 #include "AutoScroll.h"
 #include "BrowserRules.h"
 #include "Dialogs.h"
+#include "EventHook.h"
 #include "HandlerGuard.h"
 #include "Metronome.h"
 #include "ObjectNames.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -45,6 +47,25 @@ QToolButton *zoomButton(QWidget *parent, const char *name, const QString &hint,
     button->setStatusTip(hint);
     button->setAccessibleName(hint);
     return button;
+}
+
+// Keys a text box needs for its editing: they stay with the speed or sound box while it has the
+// focus. Every other page-turn key turns the page wherever the focus is.
+bool editsText(const QObject *receiver, int key) {
+    if (!qobject_cast<const QLineEdit *>(receiver))
+        return false;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Space:
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -133,6 +154,26 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     connect(SpeedButton4, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton4Click));
     connect(SpeedButton5, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton5Click));
     onWindowWheel(this, guardedSlot(this, &TForm3::FormMouseWheel));
+    leaveWheelToWindow(ScrollBox1);
+    // Page-turn keys reach the window before any of its controls, so that Space cannot toggle a
+    // switch nor an arrow move the speed slider or change the sound.
+    installEventHook(QCoreApplication::instance(), this, [this](QObject *watched, QEvent *event) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::KeyPress || !widget || widget->window() != this)
+            return false;
+        const auto *press = static_cast<QKeyEvent *>(event);
+        if (press->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
+            editsText(watched, press->key()))
+            return false;
+        bool handled = false;
+        runGuarded([&] { handled = FormKeyDown(press->key()); });
+        return handled;
+    });
+    // The keys find the picture first; clicking a switch or zoom button takes the focus from the
+    // speed and sound boxes, so that the keys turn pages again.
+    for (QToolButton *button : {SpeedButton4, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
+        button->setFocusPolicy(Qt::StrongFocus);
+    ScrollBox1->setFocus();
     Image1->installEventFilter(this);
     placePicture();
 }
@@ -176,6 +217,46 @@ void TForm3::SpeedButton3Click() {
 void TForm3::FormMouseWheel(int wheelDelta) {
     QScrollBar *bar = ScrollBox1->verticalScrollBar();
     bar->setValue(bar->value() + (wheelDelta < 0 ? wheelLine : -wheelLine));
+}
+
+bool TForm3::FormKeyDown(int key) {
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    switch (key) {
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        scrollScreens(1);
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        scrollScreens(-1);
+        return true;
+    case Qt::Key_Home:
+        bar->setValue(bar->minimum());
+        return true;
+    case Qt::Key_End:
+        bar->setValue(bar->maximum());
+        return true;
+    case Qt::Key_Plus:
+        SpeedButton1->click();
+        return true;
+    case Qt::Key_Minus:
+        SpeedButton2->click();
+        return true;
+    case Qt::Key_Escape:
+        reject();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm3::scrollScreens(int screens) {
+    // A screen keeps a tenth of the last one in sight; the scroll bar stops at either end.
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() + screens * (ScrollBox1->viewport()->height() * 9 / 10));
 }
 
 void TForm3::Image1DragOver(int x, int y) {

@@ -28,6 +28,9 @@ public:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void FormMouseWheel(int wheelDelta);
+    // Page-turn keys and pedals: a screen down or up, the top and the bottom, zoom and closing.
+    // Answers whether the key was one of them.
+    bool FormKeyDown(int key);
     void Image1DragOver(int x, int y);
     // Automatic scrolling and the metronome live in AutoScroll and Metronome, which follow the
     // switches, the speed slider and the sound choice; a timer tick runs the same as these handlers.
@@ -59,6 +62,7 @@ protected:
 
 private:
     void placePicture();
+    void scrollScreens(int screens);
     void fitCanvas();
     // Pressing one switch of the group releases the other without running its click handling.
     void releaseOther(QToolButton *pressed);
