@@ -9,6 +9,7 @@
 #include "NoteDialog.h"
 #include "PictureControl.h"
 #include "PictureDecoding.h"
+#include "SaveName.h"
 #include "TextBytes.h"
 #include "WaitCursor.h"
 
@@ -160,10 +161,10 @@ void TForm1::SaveAsMenuClick() {
             extension = QStringLiteral(".bmp");
         else
             return;
-        const QString name = Dialogs::current().saveFile(QStringLiteral("另存曲谱"),
-                                                         QStringLiteral("*%1|*%1").arg(extension), QString());
+        const QString name =
+            askSaveName(QStringLiteral("另存曲谱"), QStringLiteral("*%1|*%1").arg(extension), extension);
         if (!name.isEmpty())
-            writeWholeFile(name + extension, shownPictureBytes);
+            writeWholeFile(name, shownPictureBytes);
         return;
     }
     showCataloguePage();
@@ -175,10 +176,10 @@ void TForm1::SaveAsMenuClick() {
 
 void TForm1::SaveStoredPicture(int id) {
     const libraryrows::StoredPicture picture = ADOConnection1.readStoredPicture(id);
-    const QString name = Dialogs::current().saveFile(QStringLiteral("曲谱另存为:"),
-                                                     QStringLiteral("*%1|*%1").arg(picture.Ext), QString());
+    const QString name =
+        askSaveName(QStringLiteral("曲谱另存为:"), QStringLiteral("*%1|*%1").arg(picture.Ext), picture.Ext);
     if (!name.isEmpty())
-        writeWholeFile(name + picture.Ext, picture.Pic);
+        writeWholeFile(name, picture.Pic);
 }
 
 void TForm1::TreeView1DragOver(const QPoint &position) {

@@ -288,6 +288,21 @@ TEST_F(EditingTest, SavingAShownPictureAppendsItsExtension) {
     }
 }
 
+// The name the picture gets is asked about before a file of that name is replaced.
+TEST_F(EditingTest, SavingOverAnExistingFileAsksFirst) {
+    const QString existing = files.filePath(QStringLiteral("score.jpg"));
+    folder.writeFile(existing, "keep me");
+    select(QStringLiteral("Donna Lee"));
+    for (const auto answer : {Dialogs::Answer::No, Dialogs::Answer::Yes}) {
+        dialogs->savedNames.push_back(files.filePath(QStringLiteral("score")));
+        dialogs->answers.push_back(answer);
+        form->SaveAsMenuClick();
+        EXPECT_EQ(folder.readFile(existing),
+                  answer == Dialogs::Answer::No ? QByteArray("keep me") : row(donna).Pic);
+    }
+    EXPECT_EQ(dialogs->messages().size(), 2);
+}
+
 TEST_F(EditingTest, SavingAShownBitmapWritesABitmap) {
     const int bitmap =
         library.picture(0, QStringLiteral("bitmap"), QStringLiteral(".bmp"), encodedPicture({3, 3}, "BMP"));
