@@ -21,6 +21,8 @@ protected:
     }
 
     TForm1 &openWindow() {
+        // The window before it lets the library go first: one program at a time holds it.
+        form.reset();
         form = std::make_unique<TForm1>();
         return *form;
     }

@@ -11,6 +11,16 @@
 #include <stdexcept>
 
 void LibrarySession::open(const QString &path) {
+    connection_.reset();
+    if (!lock_ || path != path_) {
+        lock_.reset();
+        auto lock = std::make_unique<LibraryLock>(path);
+        if (!lock->held())
+            throw LibraryInUse(QStringLiteral("曲谱库正被另一个程序使用:\n%1\n\n请先关闭那个程序。")
+                                   .arg(path)
+                                   .toStdString());
+        lock_ = std::move(lock);
+    }
     path_ = path;
     reopen();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "LibraryLock.h"
 #include "LibraryRows.h"
 #include "NodeRecord.h"
 #include "ShownRow.h"
@@ -22,8 +23,9 @@ public:
     LibrarySession(const LibrarySession &) = delete;
     LibrarySession &operator=(const LibrarySession &) = delete;
 
-    // Takes path as the library's and opens it. Throws, leaving the session closed on that path,
-    // when the file is missing, damaged or keyed otherwise.
+    // Takes path as the library's and opens it, holding the library's lock for the session's life.
+    // Throws LibraryInUse when another program holds the lock; throws, leaving the session closed
+    // on that path, when the file is missing, damaged or keyed otherwise.
     void open(const QString &path);
     // Opens the library at path() again.
     void reopen();
@@ -67,5 +69,6 @@ public:
 
 private:
     QString path_;
+    std::unique_ptr<LibraryLock> lock_;
     std::optional<db::Connection> connection_;
 };

@@ -187,6 +187,11 @@ void TForm1::FormCreate() {
 
     try {
         ADOConnection1.open(programFolder() + QLatin1String(libraryFileName));
+    } catch (const LibraryInUse &error) {
+        // Another program has the library: this one says so and ends, touching nothing.
+        showError(QString::fromUtf8(error.what()));
+        endProcess(0);
+        return;
     } catch (const std::exception &error) {
         // Without the library the window still opens, with nothing of it loaded.
         showError(QString::fromUtf8(error.what()));

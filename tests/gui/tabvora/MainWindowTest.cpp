@@ -70,6 +70,29 @@ TEST_F(MainWindowTest, StartShowsFolderAndPictureCounts) {
     EXPECT_NE(window.library(), nullptr);
 }
 
+// One program at a time on a library: a second start says so and ends without touching it, and the
+// first goes on; once the first has ended, the library opens again.
+TEST_F(MainWindowTest, ASecondProgramOnTheSameLibrarySaysSoAndEnds) {
+    TForm1 &first = openWindow();
+    ASSERT_NE(first.library(), nullptr);
+    {
+        TForm1 second;
+        ASSERT_EQ(dialogs->messages().size(), 1);
+        EXPECT_TRUE(dialogs->messages()[0].startsWith(QStringLiteral("曲谱库正被另一个程序使用")));
+        EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Error);
+        EXPECT_EQ(endedWith, 0);
+        EXPECT_EQ(second.library(), nullptr);
+    }
+    EXPECT_NO_THROW(first.RefreshNodeCounts());
+    form.reset();
+    endedWith = -1;
+    dialogs->calls.clear();
+    TForm1 &again = openWindow();
+    EXPECT_NE(again.library(), nullptr);
+    EXPECT_EQ(endedWith, -1);
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
 TEST_F(MainWindowTest, EmptyLibraryCountsZero) {
     TForm1 &window = openWindow();
     EXPECT_EQ(window.StatusBar1->panelText(2), QStringLiteral("0"));
