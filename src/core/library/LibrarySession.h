@@ -30,6 +30,8 @@ public:
     // Opens the library at path() again.
     void reopen();
     void close();
+    // Folds the write-ahead log into the file, so the file alone holds the whole library.
+    void checkpoint();
     bool isOpen() const { return connection_.has_value(); }
     const QString &path() const { return path_; }
     // The open connection; throws when the session is closed.
