@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "LibraryRows.h"
 #include "NodeRecord.h"
+#include "PictureFiles.h"
 #include "ShownRow.h"
 #include "TreeRows.h"
 
@@ -27,6 +28,7 @@ public:
     void open(const QString &path);
     // Opens the library at path() again.
     void reopen();
+    // Commits a batch left open by a long operation (WriteBatch), then closes.
     void close();
     bool isOpen() const { return connection_.has_value(); }
     const QString &path() const { return path_; }
@@ -45,6 +47,8 @@ public:
     // A picture is named after its file (pictureName); its note is filePath unless one is given.
     // Throws, writing nothing, when the file cannot be read.
     std::shared_ptr<NodeRecord> addPicture(int pid, const QString &filePath, const QString &note = {});
+    // The same for a file found by its bytes (see libraryrows::insertPictureRow).
+    std::shared_ptr<NodeRecord> addPicture(int pid, const PictureFile &file, const QString &note = {});
     void insertFolderRow(int pid, const NodeRecord &record);
     void insertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
                           const QString &note = {});

@@ -2,6 +2,7 @@
 #include "ErrorOf.h"
 #include "LibrarySession.h"
 #include "TempProgramFolder.h"
+#include "WriteBatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,14 @@ class DirectoryImportTest : public ::testing::Test {
 protected:
     DirectoryImportTest() { library.open(folder.libraryPath()); }
 
+    // One import in batches, committed at its end; answers the names it could not decode.
+    QStringList import(int parentId, const QString &directory, ImportObserver &observer) {
+        WriteBatch batch(library);
+        const QStringList undecodable = importDirectory(library, batch, parentId, directory, observer);
+        batch.commit();
+        return undecodable;
+    }
+
     QString source(const QString &relativePath) {
         const QString path = sources.filePath(relativePath);
         folder.writeFile(path, relativePath.toUtf8());
@@ -88,7 +97,7 @@ TEST_F(DirectoryImportTest, DirectoriesBecomeFoldersOnlyWhenTheyHoldPictures) {
     source(QStringLiteral("A/D/notes.txt"));
     QDir().mkpath(sources.filePath(QStringLiteral("A/D/E.jpg")));
 
-    importDirectory(library, target, sources.filePath(QStringLiteral("A")), recorder);
+    import(target, sources.filePath(QStringLiteral("A")), recorder);
 
     // B's pictures, in the order the file system lists them, come before C.
     const QStringList all = rows();
@@ -112,7 +121,7 @@ TEST_F(DirectoryImportTest, ADirectoryReachedAgainThroughLinksIsImportedOnce) {
     ASSERT_TRUE(QFile::link(sources.filePath(QStringLiteral("Loop")),
                             sources.filePath(QStringLiteral("Loop/Sub/up"))));
 
-    importDirectory(library, 0, sources.filePath(QStringLiteral("Loop")), recorder);
+    import(0, sources.filePath(QStringLiteral("Loop")), recorder);
 
     EXPECT_EQ(rows(),
               (QStringList{QStringLiteral("1 0 folder Loop Loop"), QStringLiteral("2 1 picture x x.jpg"),
@@ -131,7 +140,7 @@ TEST_F(DirectoryImportTest, CancellingStopsBetweenItemsAndKeepsWhatWasWritten) {
         library.connection().exec("DELETE FROM PData");
         Recorder cancelling{library};
         cancelling.cancelAfter = [&] { return cancelling.events.size() == c.cancelAfterEvents; };
-        importDirectory(library, 0, sources.filePath(QStringLiteral("Many")), cancelling);
+        import(0, sources.filePath(QStringLiteral("Many")), cancelling);
         EXPECT_EQ(rows().size(), c.rows) << "cancelled after " << c.cancelAfterEvents;
         EXPECT_FALSE(rows().join(QLatin1Char(',')).contains(QStringLiteral("later")));
     }
@@ -141,7 +150,7 @@ TEST_F(DirectoryImportTest, ADirectoryThatCannotBeEnteredStopsTheImport) {
     source(QStringLiteral("a file"));
     for (const QString &path :
          {sources.filePath(QStringLiteral("missing")), sources.filePath(QStringLiteral("a file"))}) {
-        EXPECT_EQ(errorOf([&] { importDirectory(library, 0, path, recorder); }),
+        EXPECT_EQ(errorOf([&] { import(0, path, recorder); }),
                   QStringLiteral("无法进入目录 \"%1\"").arg(QDir::toNativeSeparators(path)).toStdString());
     }
     EXPECT_TRUE(rows().isEmpty());

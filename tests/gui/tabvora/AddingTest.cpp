@@ -244,7 +244,7 @@ TEST_F(AddingTest, DropBesideARootPictureAddsAtTheRoot) {
     EXPECT_NE(window.TreeView1->findItems(QStringLiteral("loose"), Qt::MatchExactly).value(0), nullptr);
 }
 
-TEST_F(AddingTest, FilesDroppedFromTheFileManagerArrive) {
+TEST_F(AddingTest, FilesDroppedFromTheFileManagerArriveAfterTheDrop) {
     TForm1 &window = openWindow();
     select(QStringLiteral("Target"));
     QMimeData data;
@@ -256,7 +256,15 @@ TEST_F(AddingTest, FilesDroppedFromTheFileManagerArrive) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // The file manager waits for the drop event: nothing is read or shown inside it.
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_TRUE(window.findChildren<TAviForm *>().isEmpty());
+
+    QCoreApplication::processEvents();
+
     EXPECT_EQ(childNames(entry(QStringLiteral("Target"))), QStringList{QStringLiteral("dropped")});
+    EXPECT_EQ(rowCount(), 4);
 }
 
 TEST(ProgressDialogTest, EscapeCancelsWithoutClosing) {
