@@ -6,11 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -154,6 +159,68 @@ TEST_F(DirectoryImportTest, ADirectoryThatCannotBeEnteredStopsTheImport) {
                   QStringLiteral("无法进入目录 \"%1\"").arg(QDir::toNativeSeparators(path)).toStdString());
     }
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// Writes a file by the bytes of its path, making the directories above it.
+void writeNative(const QByteArray &path, const QByteArray &bytes) {
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.constData(), "wb"), &std::fclose);
+    ASSERT_TRUE(file);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.get());
+}
+
+TEST_F(DirectoryImportTest, NamesThatAreNotUtf8AreDecodedOrReported) {
+    const QByteArray root = QFile::encodeName(sources.filePath(QStringLiteral("Archive")));
+    writeNative(root + "/\xd6\xd0\xce\xc4/\xb8\xe8.jpg", "gbk song"); // 中文/歌.jpg in GBK
+    writeNative(root + "/\xd6\xd0\xce\xc4/\xff\xfe.jpg", "neither");  // no encoding fits
+    writeNative(root + "/\xd6\xd0\xce\xc4/\xff\xfe.txt", "not a picture anyway");
+    writeNative(root + "/\xff\xfd/inside.jpg", "in a folder no encoding fits");
+
+    const QStringList undecodable = import(0, sources.filePath(QStringLiteral("Archive")), recorder);
+
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 0 folder 中文 中文"), QStringLiteral("2 1 picture 歌 歌.jpg")}));
+    EXPECT_EQ(library.readStoredPicture(2).Pic, "gbk song");
+    const QString shown = sources.filePath(QStringLiteral("Archive"));
+    QStringList sorted = undecodable;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{shown + QStringLiteral("/\\xFF\\xFD"),
+                                   shown + QStringLiteral("/中文/\\xFF\\xFE.jpg")}));
+}
+
+TEST_F(DirectoryImportTest, LinksLeadingOutOfTheImportedDirectoryAreNotFollowed) {
+    source(QStringLiteral("Tree/a.jpg"));
+    source(QStringLiteral("Tree/Sub/s.jpg"));
+    source(QStringLiteral("Outside/o.jpg"));
+    ASSERT_TRUE(QFile::link(sources.filePath(QStringLiteral("Outside")),
+                            sources.filePath(QStringLiteral("Tree/out"))));
+    ASSERT_TRUE(QFile::link(sources.path(), sources.filePath(QStringLiteral("Tree/up"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), sources.filePath(QStringLiteral("Tree/disk"))));
+    ASSERT_TRUE(QFile::link(sources.filePath(QStringLiteral("Tree/Sub")),
+                            sources.filePath(QStringLiteral("Tree/inner"))));
+
+    import(0, sources.filePath(QStringLiteral("Tree")), recorder);
+
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 0 folder Tree Tree"), QStringLiteral("2 1 picture a a.jpg"),
+                           QStringLiteral("3 1 folder Sub Sub"), QStringLiteral("4 3 picture s s.jpg")}));
+}
+
+TEST_F(DirectoryImportTest, ASpecialFileStopsTheImportAtOnceNamingIt) {
+    const QString pipe = sources.filePath(QStringLiteral("Pipe/pipe.jpg"));
+    QDir().mkpath(sources.filePath(QStringLiteral("Pipe")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = sources.filePath(QStringLiteral("Zero/x.jpg"));
+    QDir().mkpath(sources.filePath(QStringLiteral("Zero")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &file : {pipe, zero}) {
+        library.connection().exec("DELETE FROM PData");
+        EXPECT_EQ(errorOf([&] { import(0, QFileInfo(file).path(), recorder); }),
+                  QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(file).toStdString());
+        // The folder made for it stays, as rows written before an error always do.
+        EXPECT_EQ(rows().size(), 1);
+    }
 }
 
 } // namespace
