@@ -1,12 +1,15 @@
 // Importing 2,000 JPEG-named files of 200 KB (20 directories of 100, about 400 MB) through the
-// window's import, side by side with a bare loop that inserts the same bytes, one committed row
-// each, through our database layer into an encrypted library with the same settings, and with
-// `cp -r` of the same tree. Run: bench/import_side_by_side.sh (needs about 1.5 GB of disk).
+// window's import, side by side with `cp -r` of the same tree followed by `sync` (the import's
+// commits reach the disk too), and with a bare loop that inserts the same bytes in the import's
+// batches through our database layer. The window's import also reports how much its resident
+// memory grew. Run: bench/import_side_by_side.sh (needs about 1.5 GB of disk).
 #include "BenchSupport.h"
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
+#include "LibrarySession.h"
 #include "ScriptedDialogs.h"
 #include "TForm1.h"
+#include "WriteBatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -57,28 +64,41 @@ QString scoresPath() {
     return sourceTree().filePath(QStringLiteral("Scores"));
 }
 
-void BM_BareInsertLoop(benchmark::State &state) {
+// Each figure is the time of its own work alone, measured by hand: making and removing the files
+// around it is not counted, and whatever an earlier step left unwritten is flushed before it.
+double secondsOf(const std::function<void()> &work) {
+    ::sync();
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+void BM_BareBatchedInsertLoop(benchmark::State &state) {
     for (auto _ : state) {
-        state.PauseTiming();
         QTemporaryDir target;
         const QString path = target.filePath(QStringLiteral("PicData.pdb"));
         createLibraryFile(path);
-        state.ResumeTiming();
-        db::Connection library = openLibrary(path);
-        int id = 0;
-        QDirIterator files(scoresPath(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            ++id;
-            libraryrows::insertPictureRow(library, 0, {id, QStringLiteral("score"), {}}, file);
-        }
+        state.SetIterationTime(secondsOf([&] {
+            LibrarySession library;
+            library.open(path);
+            WriteBatch batch(library);
+            int id = 0;
+            QDirIterator files(scoresPath(), QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                batch.beforeWrite();
+                library.insertPictureRow(0, {++id, QStringLiteral("score"), {}}, file);
+                batch.pictureWritten();
+            }
+            batch.commit();
+        }));
     }
 }
-BENCHMARK(BM_BareInsertLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BareBatchedInsertLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 void BM_WindowImport(benchmark::State &state) {
     for (auto _ : state) {
-        state.PauseTiming();
         QTemporaryDir home;
         qputenv("TABVORA_HOME", QFile::encodeName(home.path()));
         createLibraryFile(home.filePath(QStringLiteral("PicData.pdb")));
@@ -98,34 +118,35 @@ void BM_WindowImport(benchmark::State &state) {
         entryTimes.reserve(directories * (filesPerDirectory + 1));
         QObject::connect(window.TreeView1->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
             entryTimes.push_back(clock.nsecsElapsed());
-            if (entryTimes.size() % 100 == 0)
+            if (entryTimes.size() % 50 == 0)
                 residentPeak = std::max(residentPeak, residentMegabytes());
         });
-        state.ResumeTiming();
-        clock.start();
-        window.InFolderMenuClick();
-        state.PauseTiming();
+        state.SetIterationTime(secondsOf([&] {
+            clock.start();
+            window.InFolderMenuClick();
+        }));
+        residentPeak = std::max(residentPeak, residentMegabytes());
         const size_t quarter = entryTimes.size() / 4;
         state.counters["entries"] = static_cast<double>(entryTimes.size());
         state.counters["rss_growth_MB"] = residentPeak - residentBefore;
         state.counters["first_quarter_ms_per_file"] = entryTimes[quarter] / 1e6 / quarter;
         state.counters["last_quarter_ms_per_file"] =
             (entryTimes.back() - entryTimes[entryTimes.size() - 1 - quarter]) / 1e6 / quarter;
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WindowImport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowImport)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
-void BM_CopyTree(benchmark::State &state) {
+void BM_CopyTreeAndSync(benchmark::State &state) {
     for (auto _ : state) {
-        state.PauseTiming();
         QTemporaryDir target;
-        state.ResumeTiming();
-        QProcess::execute(QStringLiteral("cp"),
-                          {QStringLiteral("-r"), scoresPath(), target.filePath(QStringLiteral("copy"))});
+        state.SetIterationTime(secondsOf([&] {
+            QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-r"), scoresPath(), target.filePath(QStringLiteral("copy"))});
+            QProcess::execute(QStringLiteral("sync"), {});
+        }));
     }
 }
-BENCHMARK(BM_CopyTree)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CopyTreeAndSync)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 } // namespace
 
@@ -133,6 +154,8 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     sourceTree();
+    // The source tree was just written; its own flushing is no part of any figure.
+    ::sync();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -80,6 +80,14 @@ int Connection::changes() const {
     return sqlite3_changes(db_.get());
 }
 
+qint64 Connection::maxLength() const {
+    return sqlite3_limit(db_.get(), SQLITE_LIMIT_LENGTH, -1);
+}
+
+bool Connection::inTransaction() const {
+    return sqlite3_get_autocommit(db_.get()) == 0;
+}
+
 void Statement::Finalizer::operator()(sqlite3_stmt *statement) const {
     sqlite3_finalize(statement);
 }

@@ -47,6 +47,10 @@ public:
     std::int64_t lastInsertRowId() const;
     // Rows changed by the last statement.
     int changes() const;
+    // The largest text or blob a row can hold here (SQLite's length limit).
+    qint64 maxLength() const;
+    // Whether a transaction is open, which also tells whether the engine rolled one back by itself.
+    bool inTransaction() const;
     sqlite3 *handle() const { return db_.get(); }
     const QString &path() const { return path_; }
 

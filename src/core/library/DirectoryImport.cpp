@@ -1,70 +1,164 @@
 #include "DirectoryImport.h"
 
+#include "FileNameText.h"
 #include "LibrarySession.h"
 #include "PictureFiles.h"
+#include "WriteBatch.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSet>
+#include <QFile>
 
+#include <cstdlib>
+#include <memory>
+#include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+enum class EntryKind { Directory, LinkedDirectory, File, Other };
+
+struct Entry {
+    QByteArray name;
+    EntryKind kind;
+};
+
+// What an entry is. Links are followed to see what they lead to; a broken link counts as a file
+// (reading it then says why it cannot be read).
+EntryKind kindOf(const QByteArray &path, unsigned char type) {
+    if (type == DT_DIR)
+        return EntryKind::Directory;
+    if (type == DT_REG)
+        return EntryKind::File;
+    struct stat status {};
+    if (type == DT_UNKNOWN) {
+        if (::lstat(path.constData(), &status) != 0)
+            return EntryKind::File;
+        if (S_ISDIR(status.st_mode))
+            return EntryKind::Directory;
+        if (!S_ISLNK(status.st_mode))
+            return EntryKind::File;
+    } else if (type != DT_LNK) {
+        // A pipe, a device or a socket: a picture name on it is refused when it is read.
+        return EntryKind::File;
+    }
+    if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        return EntryKind::LinkedDirectory;
+    return EntryKind::File;
+}
+
+QByteArray realPath(const QByteArray &path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.constData(), nullptr), &std::free);
+    return resolved ? QByteArray(resolved.get()) : QByteArray();
+}
+
 class Walk {
 public:
-    Walk(LibrarySession &library, ImportObserver &observer) : library_(library), observer_(observer) {}
+    Walk(LibrarySession &library, WriteBatch &batch, ImportObserver &observer, const QByteArray &root)
+        : library_(library), batch_(batch), observer_(observer), root_(realPath(root)) {}
 
-    void import(int parentId, const QString &directory) {
+    // nativePath is what the file system is asked; shownPath and folderName are its text.
+    void import(int parentId, const QByteArray &nativePath, const QString &shownPath,
+                const QString &folderName) {
         if (!observer_.keepGoing())
             return;
-        // A directory reached twice through links is imported once, and a link loop ends.
-        const QString canonical = QFileInfo(directory).canonicalFilePath();
-        if (visited_.contains(canonical))
-            return;
-        visited_.insert(canonical);
-
-        const QDir dir(directory);
-        if (!dir.exists() || !dir.isReadable())
-            throw std::runtime_error(
-                QStringLiteral("无法进入目录 \"%1\"").arg(QDir::toNativeSeparators(directory)).toStdString());
-        // In the order the file system lists them, hidden and system entries included.
-        const QFileInfoList entries = dir.entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        const std::vector<Entry> entries = list(nativePath, shownPath);
 
         std::shared_ptr<NodeRecord> folder;
-        for (const QFileInfo &entry : entries) {
+        for (const Entry &entry : entries) {
             if (!observer_.keepGoing())
                 break;
-            if (entry.isDir() || !isPictureFile(entry.fileName()))
+            if (entry.kind != EntryKind::File || !isPictureFileName(entry.name))
                 continue;
-            observer_.showFileName(entry.fileName());
+            const std::optional<QString> fileName = decodeFileName(entry.name);
+            if (!fileName) {
+                undecodable_ << shownPath + QLatin1Char('/') + escapedBytes(entry.name);
+                continue;
+            }
+            observer_.showFileName(*fileName);
             if (!folder) {
-                folder = library_.addFolder(parentId, dir.dirName());
+                batch_.beforeWrite();
+                folder = library_.addFolder(parentId, folderName);
                 observer_.folderAdded(parentId, folder);
             }
-            const auto picture = library_.addPicture(folder->ID, entry.filePath(), entry.fileName());
+            const PictureFile file{nativePath + '/' + entry.name, shownPath + QLatin1Char('/') + *fileName,
+                                   *fileName};
+            batch_.beforeWrite();
+            const auto picture = library_.addPicture(folder->ID, file, *fileName);
             observer_.pictureAdded(folder->ID, picture);
+            batch_.pictureWritten();
         }
         if (observer_.cancelled())
             return;
-        for (const QFileInfo &entry : entries) {
+        for (const Entry &entry : entries) {
             if (!observer_.keepGoing())
                 return;
-            if (entry.isDir())
-                import(folder ? folder->ID : parentId, entry.filePath());
+            if (entry.kind != EntryKind::Directory && entry.kind != EntryKind::LinkedDirectory)
+                continue;
+            const QByteArray path = nativePath + '/' + entry.name;
+            // A link out of the chosen directory could lead anywhere, the whole disk included.
+            if (entry.kind == EntryKind::LinkedDirectory && !isInside(realPath(path)))
+                continue;
+            const std::optional<QString> name = decodeFileName(entry.name);
+            if (!name) {
+                undecodable_ << shownPath + QLatin1Char('/') + escapedBytes(entry.name);
+                continue;
+            }
+            import(folder ? folder->ID : parentId, path, shownPath + QLatin1Char('/') + *name, *name);
         }
     }
 
+    QStringList undecodable() const { return undecodable_; }
+
 private:
+    // The entries of a directory in the order the file system lists them, hidden ones included;
+    // empty for a directory already imported (through a link, or a link loop).
+    std::vector<Entry> list(const QByteArray &nativePath, const QString &shownPath) {
+        const std::unique_ptr<DIR, DirCloser> dir(::opendir(nativePath.constData()));
+        struct stat status {};
+        if (!dir || ::fstat(dirfd(dir.get()), &status) != 0)
+            throw std::runtime_error(
+                QStringLiteral("无法进入目录 \"%1\"").arg(QDir::toNativeSeparators(shownPath)).toStdString());
+        if (!visited_.insert({status.st_dev, status.st_ino}).second)
+            return {};
+        std::vector<Entry> entries;
+        while (const dirent *entry = ::readdir(dir.get())) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            entries.push_back({name, kindOf(nativePath + '/' + name, entry->d_type)});
+        }
+        return entries;
+    }
+
+    bool isInside(const QByteArray &path) const {
+        if (path.isEmpty() || root_.isEmpty())
+            return false;
+        return path == root_ || root_ == "/" || path.startsWith(root_ + '/');
+    }
+
     LibrarySession &library_;
+    WriteBatch &batch_;
     ImportObserver &observer_;
-    QSet<QString> visited_;
+    const QByteArray root_;
+    std::set<std::pair<dev_t, ino_t>> visited_;
+    QStringList undecodable_;
 };
 
 } // namespace
 
-void importDirectory(LibrarySession &library, int parentId, const QString &directory,
-                     ImportObserver &observer) {
-    Walk(library, observer).import(parentId, directory);
+QStringList importDirectory(LibrarySession &library, WriteBatch &batch, int parentId,
+                            const QString &directory, ImportObserver &observer) {
+    const QByteArray nativePath = QFile::encodeName(directory);
+    Walk walk(library, batch, observer, nativePath);
+    walk.import(parentId, nativePath, directory, QDir(directory).dirName());
+    return walk.undecodable();
 }

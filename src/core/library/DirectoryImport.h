@@ -3,10 +3,12 @@
 #include "NodeRecord.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class LibrarySession;
+class WriteBatch;
 
 // What an import asks of whoever runs it and tells it as it goes.
 class ImportObserver {
@@ -28,8 +30,16 @@ public:
 // the root). A directory becomes a folder, named after it, only once it holds a picture; its
 // pictures come first, then its subdirectories, each in the order the file system lists them with
 // hidden and system entries included. Only ".jpg" and ".bmp" files are taken, whatever their
-// case; a picture's note is its file name. A directory reached again through links is imported
-// once. Cancelling stops between two items and keeps what was written. Throws when a directory
-// cannot be entered or a picture cannot be read; the rows written before stay.
-void importDirectory(LibrarySession &library, int parentId, const QString &directory,
-                     ImportObserver &observer);
+// case; a picture's note is its file name.
+//
+// Names are read as bytes: one that is not UTF-8 is taken as GB18030 and stored decoded, while the
+// file is still read through its own bytes. A picture or directory whose name is neither is left
+// out and answered, its path shown with the undecodable bytes escaped, so that it can be reported.
+// Links to directories are followed only when they lead to a directory inside the one imported; a
+// directory reached again through links is imported once. Only regular files are read (see
+// readRegularFile). Rows are written through batch, which the caller commits.
+//
+// Cancelling stops between two items and keeps what was written. Throws when a directory cannot
+// be entered or a picture cannot be read; the rows written before stay.
+QStringList importDirectory(LibrarySession &library, WriteBatch &batch, int parentId,
+                            const QString &directory, ImportObserver &observer);

@@ -52,8 +52,12 @@ db::Connection openLibrary(const QString &path) {
     db::Connection connection = db::Connection::open(path, libraryPassword());
     // Refuse a database that is not a library before changing anything in it.
     connection.prepare("SELECT ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note FROM PData LIMIT 0");
-    // WAL with NORMAL sync keeps every committed row across a crash of the program.
-    connection.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // A rollback journal with full sync keeps every committed row across a crash of the program or
+    // the machine, and writes a new picture's pages once: the journal holds only pages that
+    // existed before, while a write-ahead log writes every page twice. Long operations commit in
+    // batches (WriteBatch), so the flushes of its commits are few. A library left in WAL mode is
+    // checkpointed and turned back here.
+    connection.exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;");
     connection.exec(libraryIndexes);
     return connection;
 }

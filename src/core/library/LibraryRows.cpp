@@ -1,5 +1,7 @@
 #include "LibraryRows.h"
 
+#include "PictureFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,21 +33,18 @@ QString lowerCaseExtension(const QString &filePath) {
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-QByteArray readWholeFile(const QString &filePath) {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("无法打开文件 \"%1\": %2").arg(filePath, file.errorString()).toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(
-            QStringLiteral("无法读取文件 \"%1\": %2").arg(filePath, file.errorString()).toStdString());
-    return bytes;
+QByteArray readWholeFile(const QString &filePath, qint64 maxBytes) {
+    return readRegularFile(QFile::encodeName(filePath), filePath, maxBytes);
 }
 
 void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath,
                       const QString &note) {
-    const QByteArray bytes = readWholeFile(filePath);
+    insertPictureRow(library, pid, record, PictureFile::fromPath(filePath), note);
+}
+
+void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const PictureFile &file,
+                      const QString &note) {
+    const QByteArray bytes = readRegularFile(file.nativePath, file.path, library.maxLength());
 
     // The ID is written explicitly: the tree expects the row to carry the record's ID, which an
     // auto-increment counter would not give after the last rows were deleted.
@@ -55,9 +54,9 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
         .bind(1, record.ID)
         .bind(2, pid)
         .bind(3, record.FName)
-        .bind(4, lowerCaseExtension(filePath))
+        .bind(4, lowerCaseExtension(file.fileName))
         .bindBlob(5, bytes)
-        .bind(6, note.isNull() ? filePath : note)
+        .bind(6, note.isNull() ? file.path : note)
         .run();
 }
 
@@ -116,7 +115,7 @@ void storeParent(db::Connection &library, int id, int parentId) {
 }
 
 void replacePicture(db::Connection &library, int id, const QString &filePath) {
-    const QByteArray bytes = readWholeFile(filePath);
+    const QByteArray bytes = readWholeFile(filePath, library.maxLength());
     db::Statement update = library.prepare("UPDATE PData SET Pic = ?1, Ext = ?3 WHERE ID = ?2");
     update.bindBlob(1, bytes).bind(3, lowerCaseExtension(filePath)).bind(2, id).run();
     if (library.changes() == 0)

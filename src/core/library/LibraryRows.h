@@ -5,8 +5,13 @@
 
 #include <vector>
 
+struct PictureFile;
+
 // The row operations of table PData.
 namespace libraryrows {
+
+// SQLite's default length limit, for reads made without a connection at hand.
+inline constexpr qint64 defaultMaxLength = 1000000000;
 
 // The largest ID in the table, or 0 when it is empty. New nodes take this + 1.
 int maxNodeId(db::Connection &library);
@@ -18,6 +23,11 @@ void insertFolderRow(db::Connection &library, int pid, const NodeRecord &record)
 // extension and, as its note, filePath as given or the note passed. One statement: the row is
 // written whole or not at all. Throws when the file cannot be read.
 void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const QString &filePath,
+                      const QString &note = {});
+// The same for a file found by its bytes: it is read through file.nativePath, its extension taken
+// from file.fileName and, without a note, file.path is stored as the note. A file that is not a
+// regular file or is larger than the library can hold is refused before it is read.
+void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const PictureFile &file,
                       const QString &note = {});
 
 void deleteNodeRow(db::Connection &library, int id);
@@ -40,8 +50,9 @@ struct StoredPicture {
 };
 StoredPicture readStoredPicture(db::Connection &library, int id);
 
-// The whole content of a file; throws with the reason when it cannot be read.
-QByteArray readWholeFile(const QString &filePath);
+// The whole content of a regular file of at most maxBytes; throws with the reason when it cannot be
+// read (see readRegularFile).
+QByteArray readWholeFile(const QString &filePath, qint64 maxBytes = defaultMaxLength);
 
 enum class CountKind { Pictures = 0, Folders = 1 };
 // Folders include locked ones.

@@ -6,8 +6,6 @@
 #include "ProgramPassword.h"
 #include "TextBytes.h"
 
-#include <QFileInfo>
-
 #include <stdexcept>
 
 void LibrarySession::open(const QString &path) {
@@ -31,6 +29,14 @@ void LibrarySession::reopen() {
 }
 
 void LibrarySession::close() {
+    // The program may end, or the file be compacted, while a long operation has a batch open.
+    if (connection_ && connection_->inTransaction()) {
+        try {
+            connection_->exec("COMMIT;");
+        } catch (const db::Error &) {
+            // Closing rolls back what could not be committed; the library stays sound.
+        }
+    }
     connection_.reset();
 }
 
@@ -63,9 +69,13 @@ std::shared_ptr<NodeRecord> LibrarySession::addFolder(int pid, const QString &na
 
 std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const QString &filePath,
                                                        const QString &note) {
-    auto record = std::make_shared<NodeRecord>(
-        NodeRecord{maxNodeId() + 1, pictureName(QFileInfo(filePath).fileName()), {}});
-    insertPictureRow(pid, *record, filePath, note);
+    return addPicture(pid, PictureFile::fromPath(filePath), note);
+}
+
+std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const PictureFile &file,
+                                                       const QString &note) {
+    auto record = std::make_shared<NodeRecord>(NodeRecord{maxNodeId() + 1, pictureName(file.fileName), {}});
+    libraryrows::insertPictureRow(connection(), pid, *record, file, note);
     return record;
 }
 

@@ -4,6 +4,7 @@
 #include "LibraryLock.h"
 #include "LibraryRows.h"
 #include "NodeRecord.h"
+#include "PictureFiles.h"
 #include "ShownRow.h"
 #include "TreeRows.h"
 
@@ -29,6 +30,7 @@ public:
     void open(const QString &path);
     // Opens the library at path() again.
     void reopen();
+    // Commits a batch left open by a long operation (WriteBatch), then closes.
     void close();
     // Folds the write-ahead log into the file, so the file alone holds the whole library.
     void checkpoint();
@@ -49,6 +51,8 @@ public:
     // A picture is named after its file (pictureName); its note is filePath unless one is given.
     // Throws, writing nothing, when the file cannot be read.
     std::shared_ptr<NodeRecord> addPicture(int pid, const QString &filePath, const QString &note = {});
+    // The same for a file found by its bytes (see libraryrows::insertPictureRow).
+    std::shared_ptr<NodeRecord> addPicture(int pid, const PictureFile &file, const QString &note = {});
     void insertFolderRow(int pid, const NodeRecord &record);
     void insertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
                           const QString &note = {});

@@ -2,6 +2,18 @@
 
 #include "TextBytes.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool isPictureFile(const QString &fileName) {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
@@ -10,6 +22,95 @@ bool isPictureFile(const QString &fileName) {
     return extension == QLatin1String(".jpg") || extension == QLatin1String(".bmp");
 }
 
+bool isPictureFileName(const QByteArray &fileName) {
+    // The extensions are ASCII, which both UTF-8 and GB18030 keep as they are.
+    const QByteArray extension = fileName.right(4).toLower();
+    return extension == ".jpg" || extension == ".bmp";
+}
+
 QString pictureName(const QString &fileName) {
     return cutToBytes(fileName.chopped(4), nodeNameBytes);
+}
+
+PictureFile PictureFile::fromPath(const QString &path) {
+    return {QFile::encodeName(path), path, QFileInfo(path).fileName()};
+}
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void fail(const QString &format, const QString &shownPath, int error) {
+    throw std::runtime_error(
+        format.arg(shownPath, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+}
+
+[[noreturn]] void failTooLarge(const QString &shownPath, qint64 size, qint64 maxBytes) {
+    throw std::runtime_error(QStringLiteral("无法添加文件 \"%1\": 它有 %2 字节, 曲谱库最多只能存 %3 字节")
+                                 .arg(shownPath)
+                                 .arg(size)
+                                 .arg(maxBytes)
+                                 .toStdString());
+}
+
+void refuseUnlessStorable(const struct stat &status, const QString &shownPath, qint64 maxBytes) {
+    if (!S_ISREG(status.st_mode))
+        throw std::runtime_error(
+            QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(shownPath).toStdString());
+    if (status.st_size > maxBytes)
+        failTooLarge(shownPath, status.st_size, maxBytes);
+}
+
+} // namespace
+
+QByteArray readRegularFile(const QByteArray &nativePath, const QString &shownPath, qint64 maxBytes) {
+    // Looked at before it is opened: opening a device or a pipe may already do something.
+    struct stat status {};
+    if (::stat(nativePath.constData(), &status) != 0)
+        fail(QStringLiteral("无法打开文件 \"%1\": %2"), shownPath, errno);
+    refuseUnlessStorable(status, shownPath, maxBytes);
+    // Non-blocking, so that a pipe put in the file's place meanwhile cannot hold the open.
+    const Descriptor file(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        fail(QStringLiteral("无法打开文件 \"%1\": %2"), shownPath, errno);
+    if (::fstat(file.get(), &status) != 0)
+        fail(QStringLiteral("无法读取文件 \"%1\": %2"), shownPath, errno);
+    refuseUnlessStorable(status, shownPath, maxBytes);
+
+    // One byte more than the size, to see the end without a second buffer.
+    QByteArray bytes(static_cast<qsizetype>(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // The file grew while it was read.
+            if (filled > maxBytes)
+                failTooLarge(shownPath, filled, maxBytes);
+            bytes.resize(static_cast<qsizetype>(std::min<qint64>(qint64{filled} * 2, maxBytes + 1)));
+        }
+        const ssize_t got =
+            ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("无法读取文件 \"%1\": %2"), shownPath, errno);
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
 }

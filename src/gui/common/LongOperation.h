@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 // A long library operation from start to end: the progress dialog shown modelessly, the hourglass
 // cursor, the list being filled kept from repainting, and the window's commands held back, so that
 // only the cancel button and the window itself respond. Everything is put back when it ends, also
@@ -31,6 +33,13 @@ public:
     bool keepGoing();
     void showFileName(const QString &name);
     TAviForm &progress() { return progress_; }
+
+    // Whether a long operation runs now (its messages are being processed between its items).
+    static bool running();
+    // Runs work from the event loop, after the current event has been handled and when no long
+    // operation runs, so that it never starts inside one; work posted while one runs waits for
+    // it to end. Nothing runs once context is gone.
+    static void whenNoneRuns(QObject *context, std::function<void()> work);
 
 private:
     WaitCursor busy_;

@@ -9,6 +9,7 @@
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "LibraryFiles.h"
+#include "LongOperation.h"
 #include "PictureControl.h"
 #include "ProcessEnd.h"
 #include "ProgramFolder.h"
@@ -315,12 +316,14 @@ void TForm1::dragEnterEvent(QDragEnterEvent *event) {
 }
 
 void TForm1::dropEvent(QDropEvent *event) {
-    QStringList paths;
+    // By their bytes: a name that is not UTF-8 stays percent-encoded in the URL.
+    QList<QByteArray> paths;
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     event->acceptProposedAction();
-    runGuarded([&] { DropFiles(paths); });
+    // The file manager's drag lasts until this event returns, so the files are added after it.
+    LongOperation::whenNoneRuns(this, [this, paths] { runGuarded([&] { DropFiles(paths); }); });
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
@@ -377,6 +380,19 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool TForm1::event(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        // No drop starts inside a long operation, wherever in the window it lands.
+        if (LongOperation::running()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::StatusTip) {
         DisplayHint(static_cast<QStatusTipEvent *>(event)->tip());
         return true;

@@ -34,6 +34,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TImage;
 class TStatusBar;
+struct PictureFile;
 
 // The main window. Its handlers are divided into feature files beside this one (TForm1<Feature>.cpp);
 // this header is divided the same way.
@@ -70,7 +71,9 @@ public:
 
     void AddPicMenuClick();
     void InFolderMenuClick();
-    // Files dropped on the window from the file manager.
+    // Files dropped on the window from the file manager, by their paths' bytes; the paths as text
+    // stand for the same.
+    void DropFiles(const QList<QByteArray> &nativePaths);
     void DropFiles(const QStringList &paths);
     // Whether a folder may open: a locked one asks for its password.
     bool TreeView1Expanding(QTreeWidgetItem *entry);
@@ -267,7 +270,7 @@ private:
     // New entries with their rows: the row is written first, so no entry stands for a row that failed.
     QTreeWidgetItem *addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name);
     // The picture's note is its file path.
-    QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath);
+    QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const PictureFile &file);
     // The last entry under parentEntry (nullptr: the top level) for a node whose row is written,
     // added to the catalogue tree and its model alike.
     QTreeWidgetItem *appendCatalogueEntry(QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record,

@@ -3,16 +3,22 @@
 
 #include "Dialogs.h"
 #include "DirectoryImport.h"
+#include "FileNameText.h"
+#include "HandlerGuard.h"
 #include "LongOperation.h"
 #include "NodeItem.h"
 #include "PictureFiles.h"
+#include "WriteBatch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTreeWidget>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +49,39 @@ private:
     QHash<int, QTreeWidgetItem *> folderEntries_;
 };
 
+// Runs the writes of a long operation in batches (WriteBatch). Whatever ends them, the open batch
+// is committed before any message is shown; when the engine had to roll it back, the catalogue is
+// read again, so that it shows exactly what the library holds.
+void writeInBatches(TForm1 &window, LibrarySession &library,
+                    const std::function<void(WriteBatch &)> &writes) {
+    WriteBatch batch(library);
+    try {
+        writes(batch);
+        batch.commit();
+    } catch (...) {
+        if (!batch.finish())
+            runGuarded([&] { window.LoadTrees(); });
+        throw;
+    }
+}
+
+// Names that could not be read as text are never left out in silence.
+void reportUndecodable(const QStringList &paths) {
+    if (paths.isEmpty())
+        return;
+    constexpr int listed = 30;
+    QString text = QStringLiteral("有 %1 个文件或目录的名字无法识别, 没有加入曲谱库:\n").arg(paths.size());
+    text += paths.mid(0, listed).join(QLatin1Char('\n'));
+    if (paths.size() > listed)
+        text += QStringLiteral("\n……");
+    showWarning(text);
+}
+
+bool isDirectory(const QByteArray &nativePath) {
+    struct stat status {};
+    return ::stat(nativePath.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 } // namespace
 
 void TForm1::AddPicMenuClick() {
@@ -60,12 +99,16 @@ void TForm1::AddPicMenuClick() {
         LongOperation operation(this, {QStringLiteral("正在添加曲谱,请等待...")}, commandSurfaces(),
                                 TreeView1);
         ExpandWholeTree();
-        for (const QString &file : files) {
-            if (!operation.keepGoing())
-                break;
-            operation.showFileName(QFileInfo(file).fileName());
-            addPictureEntry(folderEntry, file);
-        }
+        writeInBatches(*this, ADOConnection1, [&](WriteBatch &batch) {
+            for (const QString &file : files) {
+                if (!operation.keepGoing())
+                    break;
+                operation.showFileName(QFileInfo(file).fileName());
+                batch.beforeWrite();
+                addPictureEntry(folderEntry, PictureFile::fromPath(file));
+                batch.pictureWritten();
+            }
+        });
     }
     LoadTrees();
     RefreshNodeCounts();
@@ -91,6 +134,7 @@ void TForm1::InFolderMenuClick() {
         return;
     const QString fullPath = QDir(directory).absolutePath();
     showMessage(QDir::toNativeSeparators(fullPath));
+    QStringList undecodable;
     {
         LongOperation operation(this, {QStringLiteral("正在导入曲谱,请等待...")}, commandSurfaces(),
                                 TreeView1);
@@ -99,14 +143,24 @@ void TForm1::InFolderMenuClick() {
             [this](QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record, int kind) {
                 return appendCatalogueEntry(parentEntry, std::move(record), kind);
             });
-        importDirectory(ADOConnection1, nodeIdOf(target), fullPath, progress);
+        writeInBatches(*this, ADOConnection1, [&](WriteBatch &batch) {
+            undecodable = importDirectory(ADOConnection1, batch, nodeIdOf(target), fullPath, progress);
+        });
         TreeView1->sortItems(0, Qt::AscendingOrder);
         catalogue_.sort();
     }
     RefreshNodeCounts();
+    reportUndecodable(undecodable);
 }
 
 void TForm1::DropFiles(const QStringList &paths) {
+    QList<QByteArray> nativePaths;
+    for (const QString &path : paths)
+        nativePaths << QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    DropFiles(nativePaths);
+}
+
+void TForm1::DropFiles(const QList<QByteArray> &nativePaths) {
     showCataloguePage();
     NodeItem *selected = selectedNode(TreeView1);
     if (!selected) {
@@ -117,18 +171,30 @@ void TForm1::DropFiles(const QStringList &paths) {
     QTreeWidgetItem *target = selected->isFolder() ? selected : selected->parent();
     if (target != selected)
         TreeView1->setCurrentItem(target);
+    QStringList undecodable;
     {
         LongOperation operation(this, {QStringLiteral("正在添加曲谱,请等待...")}, commandSurfaces(),
                                 TreeView1);
-        for (const QString &path : paths) {
-            if (!operation.keepGoing())
-                break;
-            const QFileInfo file(path);
-            if (file.isDir() || !isPictureFile(file.fileName()))
-                continue;
-            operation.showFileName(file.fileName());
-            addPictureEntry(target, file.absoluteFilePath());
-        }
+        writeInBatches(*this, ADOConnection1, [&](WriteBatch &batch) {
+            for (const QByteArray &path : nativePaths) {
+                if (!operation.keepGoing())
+                    break;
+                const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+                if (!isPictureFileName(name) || isDirectory(path))
+                    continue;
+                const std::optional<QString> text = decodeFilePath(path);
+                if (!text) {
+                    undecodable << readableFilePath(path);
+                    continue;
+                }
+                const PictureFile file{path, *text, QFileInfo(*text).fileName()};
+                operation.showFileName(file.fileName);
+                batch.beforeWrite();
+                addPictureEntry(target, file);
+                batch.pictureWritten();
+            }
+        });
     }
     RefreshNodeCounts();
+    reportUndecodable(undecodable);
 }

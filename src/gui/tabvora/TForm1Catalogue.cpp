@@ -161,8 +161,8 @@ QTreeWidgetItem *TForm1::addFolderEntry(QTreeWidgetItem *parentEntry, const QStr
                                 FolderNode);
 }
 
-QTreeWidgetItem *TForm1::addPictureEntry(QTreeWidgetItem *folderEntry, const QString &filePath) {
-    return appendCatalogueEntry(folderEntry, ADOConnection1.addPicture(nodeIdOf(folderEntry), filePath),
+QTreeWidgetItem *TForm1::addPictureEntry(QTreeWidgetItem *folderEntry, const PictureFile &file) {
+    return appendCatalogueEntry(folderEntry, ADOConnection1.addPicture(nodeIdOf(folderEntry), file),
                                 PictureNode);
 }
 

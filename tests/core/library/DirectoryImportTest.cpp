@@ -2,14 +2,20 @@
 #include "ErrorOf.h"
 #include "LibrarySession.h"
 #include "TempProgramFolder.h"
+#include "WriteBatch.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +57,14 @@ class DirectoryImportTest : public ::testing::Test {
 protected:
     DirectoryImportTest() { library.open(folder.libraryPath()); }
 
+    // One import in batches, committed at its end; answers the names it could not decode.
+    QStringList import(int parentId, const QString &directory, ImportObserver &observer) {
+        WriteBatch batch(library);
+        const QStringList undecodable = importDirectory(library, batch, parentId, directory, observer);
+        batch.commit();
+        return undecodable;
+    }
+
     QString source(const QString &relativePath) {
         const QString path = sources.filePath(relativePath);
         folder.writeFile(path, relativePath.toUtf8());
@@ -88,7 +102,7 @@ TEST_F(DirectoryImportTest, DirectoriesBecomeFoldersOnlyWhenTheyHoldPictures) {
     source(QStringLiteral("A/D/notes.txt"));
     QDir().mkpath(sources.filePath(QStringLiteral("A/D/E.jpg")));
 
-    importDirectory(library, target, sources.filePath(QStringLiteral("A")), recorder);
+    import(target, sources.filePath(QStringLiteral("A")), recorder);
 
     // B's pictures, in the order the file system lists them, come before C.
     const QStringList all = rows();
@@ -112,7 +126,7 @@ TEST_F(DirectoryImportTest, ADirectoryReachedAgainThroughLinksIsImportedOnce) {
     ASSERT_TRUE(QFile::link(sources.filePath(QStringLiteral("Loop")),
                             sources.filePath(QStringLiteral("Loop/Sub/up"))));
 
-    importDirectory(library, 0, sources.filePath(QStringLiteral("Loop")), recorder);
+    import(0, sources.filePath(QStringLiteral("Loop")), recorder);
 
     EXPECT_EQ(rows(),
               (QStringList{QStringLiteral("1 0 folder Loop Loop"), QStringLiteral("2 1 picture x x.jpg"),
@@ -131,7 +145,7 @@ TEST_F(DirectoryImportTest, CancellingStopsBetweenItemsAndKeepsWhatWasWritten) {
         library.connection().exec("DELETE FROM PData");
         Recorder cancelling{library};
         cancelling.cancelAfter = [&] { return cancelling.events.size() == c.cancelAfterEvents; };
-        importDirectory(library, 0, sources.filePath(QStringLiteral("Many")), cancelling);
+        import(0, sources.filePath(QStringLiteral("Many")), cancelling);
         EXPECT_EQ(rows().size(), c.rows) << "cancelled after " << c.cancelAfterEvents;
         EXPECT_FALSE(rows().join(QLatin1Char(',')).contains(QStringLiteral("later")));
     }
@@ -141,10 +155,72 @@ TEST_F(DirectoryImportTest, ADirectoryThatCannotBeEnteredStopsTheImport) {
     source(QStringLiteral("a file"));
     for (const QString &path :
          {sources.filePath(QStringLiteral("missing")), sources.filePath(QStringLiteral("a file"))}) {
-        EXPECT_EQ(errorOf([&] { importDirectory(library, 0, path, recorder); }),
+        EXPECT_EQ(errorOf([&] { import(0, path, recorder); }),
                   QStringLiteral("无法进入目录 \"%1\"").arg(QDir::toNativeSeparators(path)).toStdString());
     }
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// Writes a file by the bytes of its path, making the directories above it.
+void writeNative(const QByteArray &path, const QByteArray &bytes) {
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.constData(), "wb"), &std::fclose);
+    ASSERT_TRUE(file);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.get());
+}
+
+TEST_F(DirectoryImportTest, NamesThatAreNotUtf8AreDecodedOrReported) {
+    const QByteArray root = QFile::encodeName(sources.filePath(QStringLiteral("Archive")));
+    writeNative(root + "/\xd6\xd0\xce\xc4/\xb8\xe8.jpg", "gbk song"); // 中文/歌.jpg in GBK
+    writeNative(root + "/\xd6\xd0\xce\xc4/\xff\xfe.jpg", "neither");  // no encoding fits
+    writeNative(root + "/\xd6\xd0\xce\xc4/\xff\xfe.txt", "not a picture anyway");
+    writeNative(root + "/\xff\xfd/inside.jpg", "in a folder no encoding fits");
+
+    const QStringList undecodable = import(0, sources.filePath(QStringLiteral("Archive")), recorder);
+
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 0 folder 中文 中文"), QStringLiteral("2 1 picture 歌 歌.jpg")}));
+    EXPECT_EQ(library.readStoredPicture(2).Pic, "gbk song");
+    const QString shown = sources.filePath(QStringLiteral("Archive"));
+    QStringList sorted = undecodable;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{shown + QStringLiteral("/\\xFF\\xFD"),
+                                   shown + QStringLiteral("/中文/\\xFF\\xFE.jpg")}));
+}
+
+TEST_F(DirectoryImportTest, LinksLeadingOutOfTheImportedDirectoryAreNotFollowed) {
+    source(QStringLiteral("Tree/a.jpg"));
+    source(QStringLiteral("Tree/Sub/s.jpg"));
+    source(QStringLiteral("Outside/o.jpg"));
+    ASSERT_TRUE(QFile::link(sources.filePath(QStringLiteral("Outside")),
+                            sources.filePath(QStringLiteral("Tree/out"))));
+    ASSERT_TRUE(QFile::link(sources.path(), sources.filePath(QStringLiteral("Tree/up"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), sources.filePath(QStringLiteral("Tree/disk"))));
+    ASSERT_TRUE(QFile::link(sources.filePath(QStringLiteral("Tree/Sub")),
+                            sources.filePath(QStringLiteral("Tree/inner"))));
+
+    import(0, sources.filePath(QStringLiteral("Tree")), recorder);
+
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 0 folder Tree Tree"), QStringLiteral("2 1 picture a a.jpg"),
+                           QStringLiteral("3 1 folder Sub Sub"), QStringLiteral("4 3 picture s s.jpg")}));
+}
+
+TEST_F(DirectoryImportTest, ASpecialFileStopsTheImportAtOnceNamingIt) {
+    const QString pipe = sources.filePath(QStringLiteral("Pipe/pipe.jpg"));
+    QDir().mkpath(sources.filePath(QStringLiteral("Pipe")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = sources.filePath(QStringLiteral("Zero/x.jpg"));
+    QDir().mkpath(sources.filePath(QStringLiteral("Zero")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &file : {pipe, zero}) {
+        library.connection().exec("DELETE FROM PData");
+        EXPECT_EQ(errorOf([&] { import(0, QFileInfo(file).path(), recorder); }),
+                  QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(file).toStdString());
+        // The folder made for it stays, as rows written before an error always do.
+        EXPECT_EQ(rows().size(), 1);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "LibraryBuilder.h"
+#include "LongOperation.h"
 #include "MainWindowFixture.h"
 #include "NodeItem.h"
 #include "ProgressDialog.h"
@@ -7,14 +8,24 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,6 +145,7 @@ TEST_F(AddingTest, ImportMakesFoldersOnlyForDirectoriesHoldingPictures) {
     TForm1 &window = openWindow();
     select(QStringLiteral("Target"));
     dialogs->directories.push_back(sources.filePath(QStringLiteral("A")));
+    const QString workingDirectory = QDir::currentPath();
 
     window.InFolderMenuClick();
 
@@ -150,7 +162,7 @@ TEST_F(AddingTest, ImportMakesFoldersOnlyForDirectoriesHoldingPictures) {
     EXPECT_EQ(noteOf(asNode(b)->nodeId()), QStringLiteral("B"));
     EXPECT_EQ(window.StatusBar1->panelText(2), QStringLiteral("4"));
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("5"));
-    EXPECT_EQ(QDir::currentPath(), QDir::currentPath());
+    EXPECT_EQ(QDir::currentPath(), workingDirectory);
 }
 
 TEST_F(AddingTest, ImportFromARootPictureGoesToTheRoot) {
@@ -244,7 +256,7 @@ TEST_F(AddingTest, DropBesideARootPictureAddsAtTheRoot) {
     EXPECT_NE(window.TreeView1->findItems(QStringLiteral("loose"), Qt::MatchExactly).value(0), nullptr);
 }
 
-TEST_F(AddingTest, FilesDroppedFromTheFileManagerArrive) {
+TEST_F(AddingTest, FilesDroppedFromTheFileManagerArriveAfterTheDrop) {
     TForm1 &window = openWindow();
     select(QStringLiteral("Target"));
     QMimeData data;
@@ -256,7 +268,166 @@ TEST_F(AddingTest, FilesDroppedFromTheFileManagerArrive) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // The file manager waits for the drop event: nothing is read or shown inside it.
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_TRUE(window.findChildren<TAviForm *>().isEmpty());
+
+    QCoreApplication::processEvents();
+
     EXPECT_EQ(childNames(entry(QStringLiteral("Target"))), QStringList{QStringLiteral("dropped")});
+    EXPECT_EQ(rowCount(), 4);
+}
+
+// What the progress dialog shows while each of the three operations adds its first picture.
+TEST_F(AddingTest, EachOperationCaptionsItsProgressDialog) {
+    const struct {
+        const char *operation;
+        QString caption;
+        std::function<void(TForm1 &, const QString &file)> run;
+    } cases[] = {
+        {"add", QStringLiteral("正在添加曲谱,请等待..."),
+         [this](TForm1 &window, const QString &file) {
+             dialogs->files.push_back({file});
+             window.AddPicMenuClick();
+         }},
+        {"import", QStringLiteral("正在导入曲谱,请等待..."),
+         [this](TForm1 &window, const QString &file) {
+             dialogs->directories.push_back(QFileInfo(file).path());
+             window.InFolderMenuClick();
+         }},
+        {"drop", QStringLiteral("正在添加曲谱,请等待..."),
+         [](TForm1 &window, const QString &file) { window.DropFiles(QStringList{file}); }},
+    };
+    TForm1 &window = openWindow();
+    for (const auto &c : cases) {
+        const QString file = source(QStringLiteral("%1/score.jpg").arg(QLatin1String(c.operation)));
+        select(QStringLiteral("Target"));
+        QStringList seen;
+        const QMetaObject::Connection watch =
+            QObject::connect(window.TreeView1->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
+                for (TAviForm *progress : window.findChildren<TAviForm *>())
+                    if (progress->isVisible())
+                        seen << progress->windowTitle()
+                             << QString::number(progress->Label1->isVisible() &&
+                                                progress->Button1->isEnabled());
+            });
+        c.run(window, file);
+        QObject::disconnect(watch);
+        ASSERT_FALSE(seen.isEmpty()) << c.operation;
+        EXPECT_EQ(seen.mid(0, 2), (QStringList{c.caption, QStringLiteral("1")})) << c.operation;
+    }
+}
+
+TEST_F(AddingTest, F2AndDeleteWithNothingSelectedDoNothing) {
+    TForm1 &window = openWindow();
+    window.TreeView1->setCurrentItem(nullptr);
+    window.TreeView1->clearSelection();
+    for (const int key : {Qt::Key_F2, Qt::Key_Delete}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.TreeView1, &press);
+    }
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(window.TreeView1->topLevelItemCount(), 3);
+}
+
+// Sends a drag of the file's URL and its drop to a widget; answers whether both were accepted.
+bool dropOn(QWidget *widget, const QUrl &url) {
+    QMimeData data;
+    data.setUrls({url});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+TEST_F(AddingTest, NoDropIsTakenWhileALongOperationRuns) {
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    const QUrl file = QUrl::fromLocalFile(source(QStringLiteral("late.jpg")));
+    {
+        LongOperation running(&window, {QStringLiteral("正在导入曲谱,请等待...")}, {});
+        EXPECT_FALSE(dropOn(window.ScrollBox1->viewport(), file));
+        EXPECT_FALSE(dropOn(&window, file));
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_TRUE(dialogs->calls.empty());
+}
+
+TEST_F(AddingTest, ADropTakenBeforeAnOperationStartedWaitsForItsEnd) {
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    ASSERT_TRUE(
+        dropOn(window.ScrollBox1->viewport(), QUrl::fromLocalFile(source(QStringLiteral("next.jpg")))));
+    {
+        LongOperation running(&window, {QStringLiteral("正在导入曲谱,请等待...")}, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rowCount(), 3);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))), QStringList{QStringLiteral("next")});
+}
+
+TEST_F(AddingTest, ASpecialFileIsRefusedNamingItAndNothingHangs) {
+    QDir().mkpath(sources.path());
+    const QString pipe = sources.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = sources.filePath(QStringLiteral("x.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    TForm1 &window = openWindow();
+    select(QStringLiteral("Target"));
+    for (const QString &file : {pipe, zero}) {
+        ASSERT_TRUE(dropOn(&window, QUrl::fromLocalFile(file)));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(dialogs->messages(),
+              (QStringList{QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(pipe),
+                           QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(zero)}));
+    EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Error);
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_TRUE(progressDialogGone());
+}
+
+// Names from a Windows archive: GBK is read and stored decoded; a name no encoding fits is named
+// in a warning at the end, never left out in silence.
+TEST_F(AddingTest, NamesThatAreNotUtf8AreAddedDecodedOrReported) {
+    const QByteArray directory = QFile::encodeName(sources.filePath(QStringLiteral("Archive")));
+    ::mkdir(QFile::encodeName(sources.path()).constData(), 0700);
+    ::mkdir(directory.constData(), 0700);
+    const auto write = [](const QByteArray &path, const QByteArray &bytes) {
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.constData(), "wb"),
+                                                                &std::fclose);
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.get());
+    };
+    write(directory + "/\xb8\xe8.jpg", "gbk song"); // 歌.jpg
+    write(directory + "/\xff\xfe.jpg", "no encoding fits");
+    const QString shown = sources.filePath(QStringLiteral("Archive"));
+    const QString warning =
+        QStringLiteral("有 1 个文件或目录的名字无法识别, 没有加入曲谱库:\n%1/\\xFF\\xFE.jpg").arg(shown);
+    TForm1 &window = openWindow();
+
+    select(QStringLiteral("Target"));
+    dialogs->directories.push_back(shown);
+    window.InFolderMenuClick();
+    EXPECT_EQ(childNames(entry(QStringLiteral("Archive"))), QStringList{QStringLiteral("歌")});
+    EXPECT_EQ(dialogs->messages().value(1), warning);
+    EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Warning);
+
+    select(QStringLiteral("Target"));
+    for (const QByteArray name : {QByteArray("%B8%E8.jpg"), QByteArray("%FF%FE.jpg")})
+        ASSERT_TRUE(
+            dropOn(&window, QUrl::fromEncoded("file://" + directory.toPercentEncoding("/") + "/" + name)));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))),
+              (QStringList{QStringLiteral("Archive"), QStringLiteral("歌")}));
+    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("Target"))->child(1))->nodeId()),
+              shown + QStringLiteral("/歌.jpg"));
+    EXPECT_EQ(dialogs->messages().mid(2), QStringList{warning});
 }
 
 TEST(ProgressDialogTest, EscapeCancelsWithoutClosing) {
