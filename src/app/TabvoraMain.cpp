@@ -1,11 +1,9 @@
 #include "ApplicationTitle.h"
 #include "EndRequests.h"
-#include "LibrarySession.h"
 #include "SplashScreen.h"
 #include "TForm1.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QScreen>
 
 #include <memory>
@@ -29,17 +27,12 @@ int main(int argc, char *argv[]) {
 
     setApplicationTitle(QStringLiteral("TabvoraV4.0"));
 
-    // Asked to end by the system, the program ends as by "退出": the library is closed whole.
+    // Asked to end by the system (logout, shutdown, a terminal), the program ends as by "退出": the
+    // library is closed whole, a batch still open in it committed.
     EndRequests endRequests;
     TForm1 mainWindow;
-    QObject::connect(&endRequests, &EndRequests::endRequested, &mainWindow, [&mainWindow] {
-        mainWindow.ExitMenuClick();
-    });
-    // The desktop session is ending: the library file alone then holds everything.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow, [&mainWindow](QSessionManager &) {
-        if (LibrarySession *library = mainWindow.library())
-            library->checkpoint();
-    });
+    QObject::connect(&endRequests, &EndRequests::endRequested, &mainWindow,
+                     [&mainWindow] { mainWindow.ExitMenuClick(); });
     centreOnScreen(mainWindow);
     mainWindow.show();
 

@@ -40,11 +40,6 @@ void LibrarySession::close() {
     connection_.reset();
 }
 
-void LibrarySession::checkpoint() {
-    if (connection_)
-        connection_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
 db::Connection &LibrarySession::connection() {
     if (!connection_)
         throw std::runtime_error(QStringLiteral("曲谱库没有打开: %1").arg(path_).toStdString());

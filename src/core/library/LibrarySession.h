@@ -32,8 +32,6 @@ public:
     void reopen();
     // Commits a batch left open by a long operation (WriteBatch), then closes.
     void close();
-    // Folds the write-ahead log into the file, so the file alone holds the whole library.
-    void checkpoint();
     bool isOpen() const { return connection_.has_value(); }
     const QString &path() const { return path_; }
     // The open connection; throws when the session is closed.
