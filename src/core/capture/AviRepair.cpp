@@ -20,8 +20,6 @@ constexpr quint32 kRiff = fourcc("RIFF"), kList = fourcc("LIST"), kAvi = fourcc(
                   kOdml = fourcc("odml"), kDmlh = fourcc("dmlh"), kIdx1 = fourcc("idx1"),
                   kJunk = fourcc("JUNK"), kVids = fourcc("vids");
 constexpr quint32 kHasIndex = 0x10, kKeyFrame = 0x10;
-// Offsets in the index are 32 bits wide, counted from the data list.
-constexpr qint64 kIndexReach = 0xFFFF0000LL;
 
 struct ChunkHeader {
     quint32 id = 0;
@@ -94,16 +92,11 @@ struct Stream {
     qint64 strhData = -1;
     bool video = false;
     bool everyFrameKey = true; // false: frames may depend on earlier ones
+    qint64 indexSpace = -1;    // the room its header keeps for a super index ("JUNK" or "indx")
+    qint64 indexSpaceBytes = 0;
     quint32 sampleSize = 0;
     qint64 chunks = 0;
     qint64 bytes = 0;
-};
-
-struct IndexEntry {
-    quint32 id;
-    quint32 flags;
-    quint32 offset;
-    quint32 size;
 };
 
 struct Layout {
@@ -155,6 +148,17 @@ std::optional<Layout> readHeaders(RiffFile &file, QString &error) {
                         stream.everyFrameKey = !stream.video ||
                                                isIntraOnly(file.word(stream.strhData + 4).value_or(0)) ||
                                                isIntraOnly(compression.value_or(1));
+                        for (qint64 field = inner + 12; field + 8 <= inner + 8 + part->size;) {
+                            const auto header = file.header(field);
+                            if (!header)
+                                break;
+                            if (header->id == kJunk || header->id == fourcc("indx")) {
+                                stream.indexSpace = field;
+                                stream.indexSpaceBytes = 8 + qint64(header->size);
+                                break;
+                            }
+                            field += 8 + header->size + (header->size & 1);
+                        }
                         layout.streams.push_back(stream);
                     }
                 } else if (partKind == kOdml) {
@@ -209,6 +213,133 @@ QByteArray littleEndianWords(std::initializer_list<quint32> words) {
     return bytes;
 }
 
+struct Segment {
+    qint64 riff; // its "RIFF"
+    qint64 movi; // the "LIST" of its data
+    qint64 idx1; // its classic index, when it has one; -1: none
+};
+
+struct DataChunk {
+    quint32 id;
+    int stream;
+    qint64 position;
+    quint32 size;
+    bool key;
+    int segment;
+};
+
+// One data list and an "idx1" after it: what every reader knows. Only within 4 GB.
+bool writeClassicIndex(RiffFile &file, const Layout &layout, const std::vector<Stream> &streams,
+                       const std::vector<DataChunk> &chunks, qint64 end, QString &error) {
+    const qint64 moviData = layout.moviList + 8; // offsets count from the "movi" word
+    const qint64 fileEnd = end + 8 + qint64(chunks.size()) * 16;
+    if (fileEnd - 8 > qint64(0xFFFFFFFF) || end - moviData > qint64(0xFFFFFFFF)) {
+        error = QStringLiteral("larger than 4 GB: kept as it was written");
+        return false;
+    }
+    QByteArray idx1 = littleEndianWords({kIdx1, quint32(chunks.size() * 16)});
+    idx1.reserve(idx1.size() + qsizetype(chunks.size()) * 16);
+    qint64 firstVideoFrames = 0;
+    for (const DataChunk &chunk : chunks) {
+        idx1 += littleEndianWords(
+            {chunk.id, chunk.key ? kKeyFrame : 0u, quint32(chunk.position - moviData), chunk.size});
+        firstVideoFrames += streams[size_t(chunk.stream)].video ? 1 : 0;
+    }
+    const auto flags = file.word(layout.avihData + 12);
+    const bool written = flags && file.truncate(end) && file.append(end, idx1) &&
+                         file.writeWord(4, quint32(fileEnd - 8)) &&
+                         file.writeWord(layout.moviList + 4, quint32(end - moviData)) &&
+                         file.writeWord(layout.avihData + 12, *flags | kHasIndex) &&
+                         file.writeWord(layout.avihData + 16, quint32(firstVideoFrames));
+    if (!written)
+        error = file.errorString();
+    return written;
+}
+
+// The large format: every segment keeps its place and gets its sizes; each stream gets an index of
+// its chunks for each segment, appended to the last segment, and a super index of those in the
+// space its header keeps for it.
+bool writeSegmentIndexes(RiffFile &file, const Layout &layout, const std::vector<Stream> &streams,
+                         std::vector<Segment> &segments, const std::vector<DataChunk> &chunks, qint64 end,
+                         QString &error) {
+    struct SuperEntry {
+        qint64 position;
+        quint32 size;
+        quint32 duration;
+    };
+    std::vector<std::vector<SuperEntry>> superEntries(streams.size());
+    std::vector<quint32> chunkIds(streams.size(), 0);
+    QByteArray appended;
+    for (size_t segment = 0; segment < segments.size(); ++segment) {
+        for (size_t stream = 0; stream < streams.size(); ++stream) {
+            QByteArray entries;
+            quint32 count = 0;
+            qint64 units = 0;
+            for (const DataChunk &chunk : chunks) {
+                if (chunk.segment != int(segment) || chunk.stream != int(stream))
+                    continue;
+                chunkIds[stream] = chunk.id;
+                entries += littleEndianWords({quint32(chunk.position + 8 - segments[segment].riff),
+                                              chunk.size | (chunk.key ? 0u : 0x80000000u)});
+                ++count;
+                units += streams[stream].video || streams[stream].sampleSize == 0
+                             ? 1
+                             : chunk.size / streams[stream].sampleSize;
+            }
+            if (count == 0)
+                continue;
+            const quint32 id = fourcc("ix00") & 0xFFFF;
+            const quint32 digits = quint32('0' + stream / 10) << 16 | quint32('0' + stream % 10) << 24;
+            QByteArray index = littleEndianWords(
+                {id | digits, quint32(24 + entries.size()), 2u | (1u << 24), count, chunkIds[stream]});
+            const qint64 base = segments[segment].riff;
+            index += littleEndianWords({quint32(base & 0xFFFFFFFF), quint32(base >> 32), 0u});
+            index += entries;
+            superEntries[stream].push_back({end + appended.size(), quint32(index.size()), quint32(units)});
+            appended += index;
+        }
+    }
+    // The super indexes go where the headers keep room for them.
+    std::vector<QByteArray> superIndexes(streams.size());
+    for (size_t stream = 0; stream < streams.size(); ++stream) {
+        const Stream &owner = streams[stream];
+        const qint64 needed = 8 + 24 + qint64(superEntries[stream].size()) * 16;
+        if (owner.indexSpace < 0 || needed > owner.indexSpaceBytes) {
+            error = QStringLiteral("too many segments for the file's headers: kept as it was written");
+            return false;
+        }
+        QByteArray index =
+            littleEndianWords({fourcc("indx"), quint32(owner.indexSpaceBytes - 8), 4u,
+                               quint32(superEntries[stream].size()), chunkIds[stream], 0u, 0u, 0u});
+        for (const SuperEntry &entry : superEntries[stream])
+            index += littleEndianWords({quint32(entry.position & 0xFFFFFFFF), quint32(entry.position >> 32),
+                                        entry.size, entry.duration});
+        index += QByteArray(int(owner.indexSpaceBytes - index.size()), '\0');
+        superIndexes[stream] = index;
+    }
+    const qint64 fileEnd = end + appended.size();
+    bool written = file.truncate(end) && file.append(end, appended);
+    for (size_t segment = 0; written && segment < segments.size(); ++segment) {
+        const Segment &part = segments[segment];
+        const bool last = segment + 1 == segments.size();
+        const qint64 segmentEnd = last ? fileEnd : segments[segment + 1].riff;
+        const qint64 dataEnd = last ? fileEnd : (part.idx1 >= 0 ? part.idx1 : segmentEnd);
+        written = file.writeWord(part.riff + 4, quint32(segmentEnd - part.riff - 8)) &&
+                  file.writeWord(part.movi + 4, quint32(dataEnd - part.movi - 8));
+    }
+    qint64 firstVideoFrames = 0;
+    for (const DataChunk &chunk : chunks)
+        firstVideoFrames += chunk.segment == 0 && streams[size_t(chunk.stream)].video ? 1 : 0;
+    const auto flags = file.word(layout.avihData + 12);
+    written = written && flags && file.writeWord(layout.avihData + 12, *flags | kHasIndex) &&
+              file.writeWord(layout.avihData + 16, quint32(firstVideoFrames));
+    for (size_t stream = 0; written && stream < streams.size(); ++stream)
+        written = file.append(streams[stream].indexSpace, superIndexes[stream]);
+    if (!written)
+        error = file.errorString();
+    return written;
+}
+
 } // namespace
 
 AviRepairResult repairUnfinishedAvi(const QString &path) {
@@ -231,32 +362,26 @@ AviRepairResult repairUnfinishedAvi(const QString &path) {
     // Walk the data as it was written, up to the last whole chunk. Nothing is changed until the
     // walk shows the file can be made whole.
     std::vector<Stream> streams = layout->streams;
-    std::vector<IndexEntry> index;
-    std::vector<std::pair<qint64, QByteArray>> padding; // what becomes padding, where
-    const qint64 moviData = layout->moviList + 8;       // index offsets count from the "movi" word
+    std::vector<DataChunk> chunks;
+    std::vector<Segment> segments{{0, layout->moviList, -1}};
     qint64 at = layout->moviList + 12;
     qint64 end = at;
     const qint64 fileSize = file.size();
-    bool beyondReach = false;
     while (at + 8 <= fileSize) {
-        if (at - moviData >= kIndexReach) {
-            beyondReach = true;
-            break;
-        }
         const auto chunk = file.header(at);
         if (!chunk)
             break;
         const qint64 next = at + 8 + chunk->size + (chunk->size & 1);
         if (chunk->id == kRiff && file.word(at + 8) == kAvix && file.word(at + 20) == kMovi) {
-            // A further segment of a large file: its headers become padding inside one data list.
-            padding.emplace_back(at, littleEndianWords({kJunk, 16}));
+            // A further segment of a large file, its sizes not yet written.
+            segments.push_back({at, at + 12, -1});
             at += 24;
             end = at;
             continue;
         }
-        if (chunk->id == kIdx1 && next <= fileSize) {
+        if (chunk->id == kIdx1 && next <= fileSize && segments.back().idx1 < 0) {
             // The first segment's own index, written when a large file moved on to the next one.
-            padding.emplace_back(at, littleEndianWords({kJunk}));
+            segments.back().idx1 = at;
             at = next;
             end = next;
             continue;
@@ -271,57 +396,51 @@ AviRepairResult repairUnfinishedAvi(const QString &path) {
             const bool key = owner.everyFrameKey || owner.chunks == 0;
             ++owner.chunks;
             owner.bytes += chunk->size;
-            index.push_back({chunk->id, key ? kKeyFrame : 0u, quint32(at - moviData), chunk->size});
+            chunks.push_back({chunk->id, *stream, at, chunk->size, key, int(segments.size()) - 1});
         }
         at = next;
         end = next;
     }
-    // One index reaches 4 GB; a larger file is kept as it is rather than cut short.
-    const qint64 indexBytes = 8 + qint64(index.size()) * 16;
-    if (beyondReach || end + indexBytes - 8 > qint64(0xFFFFFFFF)) {
-        result.error = QStringLiteral("larger than 4 GB: kept as it was written");
-        return result;
+    // Cut the end of the walk back to the data: a segment header with nothing after it goes.
+    if (segments.size() > 1 && end == segments.back().movi + 12) {
+        end = segments.back().riff;
+        segments.pop_back();
     }
-    if (index.empty()) {
+    if (chunks.empty()) {
         result.error = QStringLiteral("nothing was recorded");
         result.nothingRecorded = true;
         return result;
     }
-    for (const auto &[where, bytes] : padding)
-        if (!file.append(where, bytes)) {
-            result.error = file.errorString();
-            return result;
-        }
-
-    QByteArray idx1 = littleEndianWords({kIdx1, quint32(index.size() * 16)});
-    idx1.reserve(idx1.size() + qsizetype(index.size()) * 16);
-    for (const IndexEntry &entry : index)
-        idx1 += littleEndianWords({entry.id, entry.flags, entry.offset, entry.size});
-
     qint64 videoFrames = 0;
     for (const Stream &stream : streams)
         if (stream.video) {
             videoFrames = stream.chunks;
             break;
         }
-    const qint64 fileEnd = end + idx1.size();
-    bool written = file.truncate(end) && file.append(end, idx1) && file.writeWord(4, quint32(fileEnd - 8)) &&
-                   file.writeWord(layout->moviList + 4, quint32(end - moviData));
-    const auto flags = file.word(layout->avihData + 12);
-    written = written && flags && file.writeWord(layout->avihData + 12, *flags | kHasIndex) &&
-              file.writeWord(layout->avihData + 16, quint32(videoFrames));
-    if (layout->dmlhData >= 0)
-        written = written && file.writeWord(layout->dmlhData, quint32(videoFrames));
+    result.videoFrames = videoFrames;
+    // A large file keeps its segments and gets the large format's indexes; a small one becomes a
+    // single list with the classic index.
+    const bool segmented = segments.size() > 1;
+    const bool written =
+        segmented ? writeSegmentIndexes(file, *layout, streams, segments, chunks, end, result.error)
+                  : writeClassicIndex(file, *layout, streams, chunks, end, result.error);
+    if (!written)
+        return result;
     for (const Stream &stream : streams) {
         const qint64 length =
             stream.video || stream.sampleSize == 0 ? stream.chunks : stream.bytes / stream.sampleSize;
-        written = written && file.writeWord(stream.strhData + 32, quint32(length));
+        if (!file.writeWord(stream.strhData + 32, quint32(length))) {
+            result.error = file.errorString();
+            return result;
+        }
     }
-    written = written && file.flush();
-    result.ok = written;
+    if (layout->dmlhData >= 0 && !file.writeWord(layout->dmlhData, quint32(videoFrames))) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.ok = file.flush();
     result.rebuilt = true;
-    result.videoFrames = videoFrames;
-    if (!written)
+    if (!result.ok)
         result.error = file.errorString();
     return result;
 }

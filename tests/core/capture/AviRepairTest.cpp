@@ -85,7 +85,7 @@ TEST(AviRepairTest, AnUnfinishedFileBeyondFourGigabytesIsLeftWhole) {
     // frame after it.
     QByteArray unfinished = whole.left(movi + 4);
     qToLittleEndian<quint32>(4, unfinished.data() + movi - 4);
-    const quint32 paddingBytes = 0xFFFF0000u;
+    const quint32 paddingBytes = 0xFFFFFFF0u;
     unfinished += "JUNK";
     unfinished += QByteArray(4, '\0');
     qToLittleEndian<quint32>(paddingBytes, unfinished.data() + unfinished.size() - 4);
