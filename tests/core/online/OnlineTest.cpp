@@ -1,0 +1,75 @@
+#include "ServerAddress.h"
+#include "TempProgramFolder.h"
+#include "TestHttpServer.h"
+#include "UrlEncoding.h"
+#include "UrlReachable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UrlEncodingTest, BytesAreKeptPlussedOrEscaped) {
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral("a b"), "a+b"},
+        {QStringLiteral("吉"), "%E5%90%89"},
+        {QStringLiteral("AZaz09*@._-$!'()"), "AZaz09*@._-$!'()"},
+        {QStringLiteral("a&b=c/d?%~"), "a%26b%3Dc%2Fd%3F%25%7E"},
+        {QStringLiteral("吉他 谱"), "%E5%90%89%E4%BB%96+%E8%B0%B1"},
+        {QString(), ""},
+    };
+    for (const auto &[text, encoded] : cases)
+        EXPECT_EQ(urlEncoded(text), encoded) << text.toStdString();
+}
+
+TEST(UrlReachableTest, AnswersTrueForExactly200And302) {
+    TestHttpServer server;
+    const QString root = QString::fromStdString(server.address());
+    const std::pair<QString, bool> cases[] = {
+        {root + QStringLiteral("/"), true},
+        {root + QStringLiteral("/found"), true},
+        {root + QStringLiteral("/moved"), false},
+        {root + QStringLiteral("/missing"), false},
+        // Without a scheme the address is asked for over http.
+        {QStringLiteral("127.0.0.1:%1/").arg(server.port()), true},
+    };
+    for (const auto &[url, reachable] : cases)
+        EXPECT_EQ(UrlReachable(url), reachable) << url.toStdString();
+}
+
+TEST(UrlReachableTest, FailuresAndStallsAnswerFalse) {
+    TestHttpServer server;
+    TransferLimits shortStall;
+    shortStall.stall = std::chrono::seconds(1);
+    EXPECT_FALSE(
+        UrlReachable(QString::fromStdString(server.address()) + QStringLiteral("/slow"), shortStall));
+    // Nothing listens there; an address that is not one.
+    EXPECT_FALSE(UrlReachable(QStringLiteral("http://127.0.0.1:1/")));
+    EXPECT_FALSE(UrlReachable(QStringLiteral("http://[::1")));
+}
+
+TEST(UrlReachableTest, AddressesGetASchemeOnlyWhenTheyHaveNone) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("example.org/x"), QStringLiteral("http://example.org/x")},
+        {QStringLiteral("HTTP://example.org"), QStringLiteral("HTTP://example.org")},
+        {QStringLiteral("http://example.org"), QStringLiteral("http://example.org")},
+        {QStringLiteral("https://example.org"), QStringLiteral("https://example.org")},
+    };
+    for (const auto &[given, requested] : cases)
+        EXPECT_EQ(requestAddress(given), requested) << given.toStdString();
+}
+
+TEST(ServerAddressTest, TheEnvironmentThenTheConfigurationThenTheMakersAddress) {
+    TempProgramFolder folder(false);
+    qunsetenv("TABVORA_SERVER");
+    EXPECT_EQ(serverAddress(), QString::fromLatin1(makerServerAddress));
+    EXPECT_TRUE(webSearchId().isEmpty());
+    folder.writeFile(QStringLiteral("config.ini"),
+                     "[server]\r\nurl=http://127.0.0.1:8000/\r\nsearch_id=123%3Aabc\r\n");
+    EXPECT_EQ(serverAddress(), QStringLiteral("http://127.0.0.1:8000"));
+    EXPECT_EQ(webSearchId(), QStringLiteral("123%3Aabc"));
+    qputenv("TABVORA_SERVER", "http://scores.local:9000");
+    EXPECT_EQ(serverAddress(), QStringLiteral("http://scores.local:9000"));
+    qunsetenv("TABVORA_SERVER");
+}
+
+} // namespace
