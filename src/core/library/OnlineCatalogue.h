@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+
+#include <vector>
+
+// An entry of the online score catalogue (table gtpdonw of the catalogue file).
+struct OnlineScore {
+    QString name;    // 歌名
+    QString format;  // 扩展名: "jpg", "gif", "rar", ...
+    QString address; // 地址, under the server's "/gtso/"
+};
+
+// The entries whose name holds the keyword, in the table's own order. The keyword is bound as a
+// value: an apostrophe is looked for as typed, while "%" and "_" keep their wildcard meaning.
+// Throws db::Error when the table cannot be read.
+std::vector<OnlineScore> findOnlineScores(db::Connection &catalogue, const QString &keyword);
