@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -58,6 +60,10 @@ int ScriptedDialogs::execModal(QDialog &dialog) {
     record({QStringLiteral("modal"), dialog.windowTitle(), dialog.objectName()});
     auto script = take(modals, dialog.objectName(), std::function<int(QDialog &)>());
     return script ? script(dialog) : QDialog::Rejected;
+}
+
+void ScriptedDialogs::openInBrowser(const QUrl &address) {
+    record({QStringLiteral("browser"), QString(), address.toString(QUrl::FullyEncoded)});
 }
 
 QStringList ScriptedDialogs::messages() const {

@@ -14,7 +14,7 @@
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind; // "message", "input", "open", "save", "directory", "modal"
+        QString kind; // "message", "input", "open", "save", "directory", "modal", "browser"
         QString caption;
         QString text;
         Icon icon = Icon::None;
@@ -39,6 +39,7 @@ public:
     QString saveFile(const QString &title, const QString &filter, const QString &initialName) override;
     QString chooseDirectory(const QString &prompt) override;
     int execModal(QDialog &dialog) override;
+    void openInBrowser(const QUrl &address) override;
 
     // The texts of the message boxes shown, in order.
     QStringList messages() const;

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QDialog;
+class QUrl;
 
 // Every message box, input box, file and folder dialog and modal form goes through this seam, so
 // that tests can answer them from a script and check the exact texts the user would have seen.
@@ -28,6 +29,8 @@ public:
     virtual QString chooseDirectory(const QString &prompt) = 0;
     // Runs a modal form and answers its result code (QDialog::Accepted or Rejected).
     virtual int execModal(QDialog &dialog) = 0;
+    // Shows the address in the desktop's web browser; a browser that cannot start is not reported.
+    virtual void openInBrowser(const QUrl &address) = 0;
 
     // The implementation in use; the Qt one unless another was installed.
     static Dialogs &current();

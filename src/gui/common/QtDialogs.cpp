@@ -1,5 +1,8 @@
 #include "QtDialogs.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -100,4 +103,9 @@ QString QtDialogs::chooseDirectory(const QString &prompt) {
 
 int QtDialogs::execModal(QDialog &dialog) {
     return dialog.exec();
+}
+
+void QtDialogs::openInBrowser(const QUrl &address) {
+    // Through the desktop, never a shell: the address is only ever an address.
+    QDesktopServices::openUrl(address);
 }

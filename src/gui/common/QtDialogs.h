@@ -12,4 +12,5 @@ public:
     QString saveFile(const QString &title, const QString &filter, const QString &initialName) override;
     QString chooseDirectory(const QString &prompt) override;
     int execModal(QDialog &dialog) override;
+    void openInBrowser(const QUrl &address) override;
 };

@@ -146,6 +146,8 @@ public:
     // ---- Online scores (not built yet: TForm1PendingHandlers.cpp) --------------------------------
     void Edit3Click();
     void SpeedButton11Click();
+    // Asks the server off the window's thread; the window stays live meanwhile.
+    bool serverReachable(const QString &address);
     void Button2Click();
 
     // ---- Media and tools (not built yet: TForm1PendingHandlers.cpp) ------------------------------

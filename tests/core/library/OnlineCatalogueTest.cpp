@@ -1,5 +1,5 @@
-#include "LibraryFiles.h"
 #include "OnlineCatalogue.h"
+#include "LibraryFiles.h"
 
 #include <QTemporaryDir>
 
@@ -29,8 +29,9 @@ TEST(OnlineCatalogueTest, KeywordsMatchAsTypedWithTheirWildcards) {
     }
     const std::pair<const char *, QStringList> cases[] = {
         {"don't", {QStringLiteral("Don't stop")}},
-        {"%%", {QStringLiteral("zebra song"), QStringLiteral("Don't stop"), QStringLiteral("abc"),
-                QStringLiteral("a_c"), QStringLiteral("100% love")}},
+        {"%%",
+         {QStringLiteral("zebra song"), QStringLiteral("Don't stop"), QStringLiteral("abc"),
+          QStringLiteral("a_c"), QStringLiteral("100% love")}},
         {"a_c", {QStringLiteral("abc"), QStringLiteral("a_c")}},
         {"SONG", {QStringLiteral("zebra song")}},
         {"nothing like it", {}},
@@ -45,8 +46,8 @@ TEST(OnlineCatalogueTest, KeywordsMatchAsTypedWithTheirWildcards) {
 
 TEST(OnlineCatalogueTest, AMissingTableIsAnError) {
     QTemporaryDir dir;
-    db::Connection empty =
-        db::Connection::open(dir.filePath(QStringLiteral("empty.db")), QByteArray(), db::OpenMode::CreateIfMissing);
+    db::Connection empty = db::Connection::open(dir.filePath(QStringLiteral("empty.db")), QByteArray(),
+                                                db::OpenMode::CreateIfMissing);
     EXPECT_THROW(findOnlineScores(empty, QStringLiteral("a")), db::Error);
 }
 
