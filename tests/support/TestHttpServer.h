@@ -8,6 +8,8 @@
 //   /found       302 to /
 //   /moved       301 to /
 //   /slow        200 after holding the answer back for a while (longer than a short stall limit)
+//   /score.jpg   200, 5 MB of known bytes with their length announced
+//   /huge        200, announcing more bytes than a download keeps
 //   anything else 404
 // It serves on its own thread from construction to destruction.
 class TestHttpServer {
@@ -20,6 +22,8 @@ public:
     int port() const { return port_; }
     // "http://127.0.0.1:<port>"
     std::string address() const;
+    // The bytes the server's files are made of.
+    static std::string knownBytes(size_t size);
 
 private:
     struct Running;

@@ -1,3 +1,4 @@
+#include "HttpDownload.h"
 #include "ServerAddress.h"
 #include "TempProgramFolder.h"
 #include "TestHttpServer.h"
@@ -56,6 +57,48 @@ TEST(UrlReachableTest, AddressesGetASchemeOnlyWhenTheyHaveNone) {
     };
     for (const auto &[given, requested] : cases)
         EXPECT_EQ(requestAddress(given), requested) << given.toStdString();
+}
+
+TEST(HttpDownloadTest, AWholeBodyComesWithItsProgress) {
+    TestHttpServer server;
+    qint64 expected = 0, lastReceived = 0;
+    const DownloadResult result =
+        downloadWhole(QString::fromStdString(server.address()) + QStringLiteral("/score.jpg"),
+                      [&](qint64 total, qint64 received) {
+                          expected = std::max(expected, total);
+                          lastReceived = received;
+                      });
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.body, QByteArray::fromStdString(TestHttpServer::knownBytes(5 * 1024 * 1024)));
+    EXPECT_EQ(expected, 5 * 1024 * 1024) << "the progress never saw the expected count";
+    EXPECT_EQ(lastReceived, 5 * 1024 * 1024);
+}
+
+TEST(HttpDownloadTest, RefusalsAndFailuresBringNoBody) {
+    TestHttpServer server;
+    const QString root = QString::fromStdString(server.address());
+    TransferLimits shortStall;
+    shortStall.stall = std::chrono::seconds(1);
+    std::atomic<bool> cancelled{true};
+    const struct {
+        const char *name;
+        DownloadResult result;
+        const char *errorHas;
+    } cases[] = {
+        {"larger than the limit", downloadWhole(root + QStringLiteral("/huge")), "64 MB"},
+        {"missing", downloadWhole(root + QStringLiteral("/missing")), "404"},
+        {"redirected", downloadWhole(root + QStringLiteral("/found")), "302"},
+        {"stalled", downloadWhole(root + QStringLiteral("/slow"), {}, nullptr, shortStall), ""},
+        {"cancelled", downloadWhole(root + QStringLiteral("/score.jpg"), {}, &cancelled), ""},
+        {"nobody there", downloadWhole(QStringLiteral("http://127.0.0.1:1/x")), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.result.ok);
+        EXPECT_TRUE(c.result.body.isEmpty());
+        EXPECT_FALSE(c.result.error.isEmpty());
+        EXPECT_TRUE(c.result.error.contains(QLatin1String(c.errorHas))) << c.result.error.toStdString();
+    }
 }
 
 TEST(ServerAddressTest, TheEnvironmentThenTheConfigurationThenTheMakersAddress) {
