@@ -1,15 +1,8 @@
 #include "HttpDownload.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "CurlHandle.h"
 
 namespace {
-
-struct CurlFree {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-};
 
 struct Transfer {
     QByteArray body;
@@ -48,10 +41,9 @@ int reportProgress(void *state, curl_off_t expected, curl_off_t received, curl_o
 DownloadResult downloadWhole(const QString &url, const DownloadProgress &progress,
                              const std::atomic<bool> *cancel, const TransferLimits &limits,
                              qint64 maximumBytes) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     DownloadResult result;
-    const std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
+    const QByteArray address = requestAddress(url).toUtf8();
+    const CurlHandle handle = newTransfer(address, limits);
     if (!handle) {
         result.error = QStringLiteral("cannot start a transfer");
         return result;
@@ -60,16 +52,9 @@ DownloadResult downloadWhole(const QString &url, const DownloadProgress &progres
     transfer.maximumBytes = maximumBytes;
     transfer.progress = &progress;
     transfer.cancel = cancel;
-    const QByteArray address = requestAddress(url).toUtf8();
     char errorText[CURL_ERROR_SIZE] = {};
     CURL *curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connect.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::max<long long>(1, limits.stall.count() / 1000)));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maximumBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);

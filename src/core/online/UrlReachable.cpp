@@ -1,21 +1,8 @@
 #include "UrlReachable.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "CurlHandle.h"
 
 namespace {
-
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlFree {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
 
 // Only the status matters: the body is not read.
 size_t stopAtTheBody(char *, size_t, size_t, void *) {
@@ -32,22 +19,15 @@ QString requestAddress(const QString &url) {
 }
 
 bool UrlReachable(const QString &url, const TransferLimits &limits) {
-    initialiseCurlOnce();
-    const std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
+    const QByteArray address = requestAddress(url).toUtf8();
+    const CurlHandle handle = newTransfer(address, limits);
     if (!handle)
         return false;
-    const QByteArray address = requestAddress(url).toUtf8();
     std::unique_ptr<curl_slist, CurlFree> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
     CURL *curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "InetURL:/1.0");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connect.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::max<long long>(1, limits.stall.count() / 1000)));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, stopAtTheBody);
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;

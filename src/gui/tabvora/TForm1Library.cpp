@@ -1,16 +1,13 @@
 // The main window's library operations: the status counts and compaction.
 #include "TForm1.h"
 
+#include "BackgroundCall.h"
 #include "Compaction.h"
 #include "Dialogs.h"
 #include "LongOperation.h"
 #include "TStatusBar.h"
-#include "WaitCursor.h"
 
-#include <QEventLoop>
 #include <QScopeGuard>
-
-#include <thread>
 
 int TForm1::MaxNodeID() {
     return ADOConnection1.maxNodeId();
@@ -43,29 +40,15 @@ void TForm1::CompressDataMenuClick() {
 }
 
 bool TForm1::CompactLibrary() {
-    bool compacted = false;
-    QString failure;
-    {
-        WaitCursor busy;
-        // The copy runs on a worker while the window goes on painting; its commands are held
-        // back meanwhile and it cannot be closed.
-        const QString path = ADOConnection1.path();
-        ADOConnection1.close();
-        QEventLoop waiting;
-        std::thread worker([&] {
-            try {
-                compactLibraryFile(path);
-                compacted = true;
-            } catch (const std::exception &error) {
-                failure = QString::fromUtf8(error.what());
-            }
-            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        waiting.exec();
-        worker.join();
-    }
-    if (compacted)
+    // The copy runs on a worker while the window goes on painting; its commands are held back
+    // meanwhile and it cannot be closed.
+    const QString path = ADOConnection1.path();
+    ADOConnection1.close();
+    try {
+        runInBackground(commandSurfaces(), [&path] { compactLibraryFile(path); });
         return true;
-    showError(QStringLiteral("数据库压缩修复失败！！\n\n") + failure);
-    return false;
+    } catch (const std::exception &error) {
+        showError(QStringLiteral("数据库压缩修复失败！！\n\n") + QString::fromUtf8(error.what()));
+        return false;
+    }
 }

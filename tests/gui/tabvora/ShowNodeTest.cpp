@@ -16,6 +16,17 @@ namespace {
 
 class ShowNodeTest : public MainWindowFixture {
 protected:
+    // A shown window with a picture far taller than its picture area.
+    TForm1 &showTallPicture() {
+        const int id = library.picture(0, QStringLiteral("tall"), QStringLiteral(".bmp"),
+                                       encodedPicture({50, 3000}, "BMP"));
+        TForm1 &window = openWindow();
+        window.show();
+        window.ShowNode(id);
+        QCoreApplication::processEvents();
+        return window;
+    }
+
     LibraryBuilder library{folder.libraryPath()};
 };
 
@@ -160,12 +171,7 @@ TEST_F(ShowNodeTest, ZoomStopsAtItsBoundsAndCanAlwaysGoBack) {
 }
 
 TEST_F(ShowNodeTest, WheelScrollsThePictureAreaOneLine) {
-    const int id =
-        library.picture(0, QStringLiteral("tall"), QStringLiteral(".bmp"), encodedPicture({50, 3000}, "BMP"));
-    TForm1 &window = openWindow();
-    window.show();
-    window.ShowNode(id);
-    QCoreApplication::processEvents();
+    TForm1 &window = showTallPicture();
     QScrollBar *bar = window.ScrollBox1->verticalScrollBar();
     const int line = window.ScrollBox1->viewport()->height() * 9 / 10 / 10;
     ASSERT_GT(line, 0);
@@ -178,12 +184,7 @@ TEST_F(ShowNodeTest, WheelScrollsThePictureAreaOneLine) {
 }
 
 TEST_F(ShowNodeTest, OneWheelNotchAnywhereScrollsThePictureAreaOneLine) {
-    const int id =
-        library.picture(0, QStringLiteral("tall"), QStringLiteral(".bmp"), encodedPicture({50, 3000}, "BMP"));
-    TForm1 &window = openWindow();
-    window.show();
-    window.ShowNode(id);
-    QCoreApplication::processEvents();
+    TForm1 &window = showTallPicture();
     QScrollBar *bar = window.ScrollBox1->verticalScrollBar();
     const int line = window.ScrollBox1->viewport()->height() * 9 / 10 / 10;
     ASSERT_GT(line, 0);

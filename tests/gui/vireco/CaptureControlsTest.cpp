@@ -36,13 +36,18 @@ protected:
         return window->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // Records through the window's buttons until a few frames were reported, then stops.
-    void recordSomeFrames() {
+    // Starts a recording through the window's button and waits until a few frames were reported.
+    void startRecording() {
         dialogs->answers.push_back(Dialogs::Answer::Ok);
         QSignalSpy progress(window->VideoGrabber1, &TCaptureEngine::OnFrameProgress);
         window->Button17->click();
         while (progress.size() < 5)
             ASSERT_TRUE(progress.wait(5000));
+    }
+
+    // Records through the window's buttons until a few frames were reported, then stops.
+    void recordSomeFrames() {
+        ASSERT_NO_FATAL_FAILURE(startRecording());
         QSignalSpy completed(window->VideoGrabber1, &TCaptureEngine::OnCaptureCompleted);
         window->Button2->click();
         // The file is finished in the background; the window goes on meanwhile.
@@ -139,11 +144,7 @@ TEST_F(CaptureControlsTest, DeviceArrivalReloadsOnlyThatKindsList) {
 }
 
 TEST_F(CaptureControlsTest, ClosingTheWindowWhileRecordingLeavesAWholeFile) {
-    dialogs->answers.push_back(Dialogs::Answer::Ok);
-    QSignalSpy progress(window->VideoGrabber1, &TCaptureEngine::OnFrameProgress);
-    window->Button17->click();
-    while (progress.size() < 5)
-        ASSERT_TRUE(progress.wait(5000));
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     window.reset();
     const AviSummary file = readAviSummary(QDir(storage.path()).filePath(QStringLiteral("vg000001.avi")));
     EXPECT_TRUE(file.valid);
@@ -151,11 +152,7 @@ TEST_F(CaptureControlsTest, ClosingTheWindowWhileRecordingLeavesAWholeFile) {
 }
 
 TEST_F(CaptureControlsTest, ClosingTheWindowWhileRecordingFinishesTheFile) {
-    dialogs->answers.push_back(Dialogs::Answer::Ok);
-    QSignalSpy progress(window->VideoGrabber1, &TCaptureEngine::OnFrameProgress);
-    window->Button17->click();
-    while (progress.size() < 5)
-        ASSERT_TRUE(progress.wait(5000));
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     QSignalSpy completed(window->VideoGrabber1, &TCaptureEngine::OnCaptureCompleted);
     window->close();
     EXPECT_FALSE(window->VideoGrabber1->IsCapturing());
