@@ -2,7 +2,13 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 struct TestHttpServer::Running {
@@ -10,8 +16,10 @@ struct TestHttpServer::Running {
     std::thread thread;
 };
 
-TestHttpServer::TestHttpServer() : running_(std::make_unique<Running>()) {
+TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::make_unique<Running>()) {
     httplib::Server &server = running_->server;
+    if (!servedFolder.empty() && !server.set_mount_point("/", servedFolder))
+        throw std::runtime_error("cannot serve " + servedFolder);
     server.Get("/", [](const httplib::Request &, httplib::Response &response) {
         response.set_content("ok", "text/plain");
     });
@@ -28,11 +36,21 @@ TestHttpServer::TestHttpServer() : running_(std::make_unique<Running>()) {
     server.Get("/score.jpg", [](const httplib::Request &, httplib::Response &response) {
         response.set_content(knownBytes(5 * 1024 * 1024), "image/jpeg");
     });
-    server.Get("/huge", [](const httplib::Request &, httplib::Response &response) {
+    server.Get(R"(.*/huge)", [](const httplib::Request &, httplib::Response &response) {
         const size_t announced = 65 * 1024 * 1024;
         response.set_content_provider(announced, "application/octet-stream",
                                       [](size_t, size_t length, httplib::DataSink &sink) {
                                           const std::string chunk(std::min<size_t>(length, 65536), 'x');
+                                          sink.write(chunk.data(), chunk.size());
+                                          return true;
+                                      });
+    });
+    server.Get(R"(.*/dropped)", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(1024 * 1024, "application/octet-stream",
+                                      [](size_t offset, size_t length, httplib::DataSink &sink) {
+                                          if (offset >= 64 * 1024)
+                                              return false; // the connection is closed part-way
+                                          const std::string chunk(std::min<size_t>(length, 64 * 1024), 'x');
                                           sink.write(chunk.data(), chunk.size());
                                           return true;
                                       });
@@ -56,5 +74,26 @@ std::string TestHttpServer::knownBytes(size_t size) {
 }
 
 std::string TestHttpServer::address() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+SilentServer::SilentServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(socket_, 8) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() {
+    ::close(socket_);
+}
+
+std::string SilentServer::address() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }

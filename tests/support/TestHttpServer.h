@@ -9,12 +9,14 @@
 //   /moved       301 to /
 //   /slow        200 after holding the answer back for a while (longer than a short stall limit)
 //   /score.jpg   200, 5 MB of known bytes with their length announced
-//   /huge        200, announcing more bytes than a download keeps
+//   .../huge     200, announcing more bytes than a download keeps
+//   .../dropped  200, announcing 1 MB and closing the connection after 64 KB
+//   the files of servedFolder, when one is given
 //   anything else 404
 // It serves on its own thread from construction to destruction.
 class TestHttpServer {
 public:
-    TestHttpServer();
+    explicit TestHttpServer(const std::string &servedFolder = {});
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer &) = delete;
     TestHttpServer &operator=(const TestHttpServer &) = delete;
@@ -28,5 +30,22 @@ public:
 private:
     struct Running;
     std::unique_ptr<Running> running_;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 that takes connections (the system completes them) but never reads a request
+// or answers one.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    // "http://127.0.0.1:<port>"
+    std::string address() const;
+
+private:
+    int socket_ = -1;
     int port_ = 0;
 };

@@ -60,6 +60,17 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
         .run();
 }
 
+int insertRootPicture(db::Connection &library, const QString &name, const QString &extension,
+                      const QByteArray &bytes, const QString &note) {
+    library.prepare("INSERT INTO PData(FName, Ext, Pic, Note) VALUES(?1, ?2, ?3, ?4)")
+        .bind(1, name)
+        .bind(2, extension)
+        .bindBlob(3, bytes)
+        .bind(4, note)
+        .run();
+    return static_cast<int>(library.lastInsertRowId());
+}
+
 void deleteNodeRow(db::Connection &library, int id) {
     library.prepare("DELETE FROM PData WHERE ID = ?1").bind(1, id).run();
 }

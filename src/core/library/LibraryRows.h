@@ -30,6 +30,11 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
 void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const PictureFile &file,
                       const QString &note = {});
 
+// A picture at the root of the catalogue from bytes at hand (a downloaded score): the ID from the
+// table's counter, the other columns their defaults. Answers the new ID.
+int insertRootPicture(db::Connection &library, const QString &name, const QString &extension,
+                      const QByteArray &bytes, const QString &note);
+
 void deleteNodeRow(db::Connection &library, int id);
 
 // Deletes a node's subtree in one transaction, so either all of it goes or none: the rows below it

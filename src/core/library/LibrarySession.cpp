@@ -74,6 +74,12 @@ std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const PictureFil
     return record;
 }
 
+int LibrarySession::addRootPicture(const QString &name, const QString &extension, const QByteArray &bytes,
+                                   const QString &note) {
+    return libraryrows::insertRootPicture(connection(), cutToBytes(name, nodeNameBytes), extension, bytes,
+                                          note);
+}
+
 void LibrarySession::insertFolderRow(int pid, const NodeRecord &record) {
     libraryrows::insertFolderRow(connection(), pid, record);
 }

@@ -3,6 +3,8 @@
 #include "IniFile.h"
 #include "ProgramFolder.h"
 
+#include <QUrl>
+
 namespace {
 
 QString serverSetting(const QString &key) {
@@ -26,4 +28,9 @@ QString serverAddress() {
 
 QString webSearchId() {
     return serverSetting(QStringLiteral("search_id"));
+}
+
+QString scoreDownloadAddress(const QString &storedAddress) {
+    return QUrl(serverAddress() + QStringLiteral("/gtso/") + storedAddress, QUrl::TolerantMode)
+        .toString(QUrl::FullyEncoded);
 }

@@ -6,6 +6,10 @@
 // "url" in section "server" of config.ini in the program folder, else the maker's own address.
 // Without a trailing slash, so that paths are appended as "/gtso/...".
 QString serverAddress();
+// Where a catalogue entry's file is fetched: the server's "/gtso/" folder and the entry's address as
+// stored, with spaces and other characters a URL cannot hold percent-encoded (escapes already in
+// the stored address are kept).
+QString scoreDownloadAddress(const QString &storedAddress);
 // The web search's engine identifier: "search_id" in section "server"; empty unless set.
 QString webSearchId();
 

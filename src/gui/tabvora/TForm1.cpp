@@ -38,6 +38,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -171,6 +172,8 @@ void TForm1::connectHandlers() {
     onDoubleClick(Image1, guardedSlot(this, &TForm1::Image1Click));
     onDoubleClick(Lv1, guardedSlot(this, &TForm1::SpeedButton5Click));
     onClick(Edit3, guardedSlot(this, &TForm1::Edit3Click));
+    connect(DBGrid2, &QTableWidget::cellDoubleClicked, this,
+            [this] { runGuarded([this] { DBGrid2DblClick(); }); });
 
     connect(Timer1, &QTimer::timeout, this, guardedSlot(this, &TForm1::Timer1Timer));
     connect(Timer2, &QTimer::timeout, this, guardedSlot(this, &TForm1::Timer2Timer));
@@ -249,8 +252,8 @@ void TForm1::ExitMenuClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
-    // The library file is being rewritten: the window stays until it is whole again.
-    if (compacting_) {
+    // A file is being rewritten: the window stays until it is whole again.
+    if (fileBeingWritten_) {
         event->ignore();
         return;
     }

@@ -123,8 +123,9 @@ public:
     QByteArray shownPictureBytes;
     // The node whose picture and note are on screen, whichever list it was shown from; 0: none.
     int shownNodeId = 0;
-    // The library file is being compacted on a worker.
-    bool compacting_ = false;
+    // A file is being written on a worker (the library compacted, a download saved): the window
+    // stays open until it is whole.
+    bool fileBeingWritten_ = false;
     int leftPanelWidth() const;
     void setLeftPanelWidth(int width);
     // Set by a page change with the tabs until the mouse press that caused it has been handled.
@@ -143,12 +144,17 @@ public:
     void Image1Click();
     void Button1Click();
 
-    // ---- Online scores (not built yet: TForm1PendingHandlers.cpp) --------------------------------
+    // ---- Online scores: TForm1OnlineSearch, TForm1ScoreDownload -----------------------------------
     void Edit3Click();
     void SpeedButton11Click();
     // Asks the server off the window's thread; the window stays live meanwhile.
     bool serverReachable(const QString &address);
+    void DBGrid2DblClick();
+    void IdHTTP1WorkBegin(qint64 expectedBytes);
+    void IdHTTP1Work(qint64 receivedBytes);
     void Button2Click();
+    // The exact bytes of the last catalogue picture shown; Edit4 names their format.
+    QByteArray downloadedPicture;
 
     // ---- Media and tools (not built yet: TForm1PendingHandlers.cpp) ------------------------------
     void SpeedButton4Click();

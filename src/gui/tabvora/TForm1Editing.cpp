@@ -12,25 +12,16 @@
 #include "SaveName.h"
 #include "TextBytes.h"
 #include "WaitCursor.h"
+#include "WholeFile.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include <stdexcept>
-
 namespace {
-
-void writeWholeFile(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("无法写入文件 \"%1\": %2").arg(path, file.errorString()).toStdString());
-}
 
 bool isInside(const QTreeWidgetItem *entry, const QTreeWidgetItem *ancestor) {
     for (; entry; entry = entry->parent())

@@ -25,8 +25,8 @@ void TForm1::RefreshNodeCounts() {
 
 void TForm1::CompressDataMenuClick() {
     ADOConnection1.close();
-    compacting_ = true;
-    const auto compacted = qScopeGuard([this] { compacting_ = false; });
+    fileBeingWritten_ = true;
+    const auto compacted = qScopeGuard([this] { fileBeingWritten_ = false; });
     {
         LongOperation operation(this,
                                 {QStringLiteral("正在压缩数据库,请等待..."), BusyAnimation::Kind::DeleteFile,

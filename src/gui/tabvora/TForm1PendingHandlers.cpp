@@ -4,8 +4,6 @@
 
 void TForm1::PrintMenuClick() {}
 
-void TForm1::Button2Click() {}
-
 void TForm1::SpeedButton4Click() {}
 void TForm1::SpeedButton5Click() {}
 void TForm1::SpeedButton7Click() {}

@@ -46,6 +46,8 @@ TEST(UrlReachableTest, FailuresAndStallsAnswerFalse) {
     // Nothing listens there; an address that is not one.
     EXPECT_FALSE(UrlReachable(QStringLiteral("http://127.0.0.1:1/")));
     EXPECT_FALSE(UrlReachable(QStringLiteral("http://[::1")));
+    const SilentServer silent;
+    EXPECT_FALSE(UrlReachable(QString::fromStdString(silent.address()), shortStall));
 }
 
 TEST(UrlReachableTest, AddressesGetASchemeOnlyWhenTheyHaveNone) {
@@ -79,6 +81,7 @@ TEST(HttpDownloadTest, RefusalsAndFailuresBringNoBody) {
     const QString root = QString::fromStdString(server.address());
     TransferLimits shortStall;
     shortStall.stall = std::chrono::seconds(1);
+    const SilentServer neverAnswers;
     std::atomic<bool> cancelled{true};
     const struct {
         const char *name;
@@ -91,6 +94,9 @@ TEST(HttpDownloadTest, RefusalsAndFailuresBringNoBody) {
         {"stalled", downloadWhole(root + QStringLiteral("/slow"), {}, nullptr, shortStall), ""},
         {"cancelled", downloadWhole(root + QStringLiteral("/score.jpg"), {}, &cancelled), ""},
         {"nobody there", downloadWhole(QStringLiteral("http://127.0.0.1:1/x")), ""},
+        {"dropped part-way", downloadWhole(root + QStringLiteral("/dropped")), ""},
+        {"never answered",
+         downloadWhole(QString::fromStdString(neverAnswers.address()), {}, nullptr, shortStall), ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +118,19 @@ TEST(ServerAddressTest, TheEnvironmentThenTheConfigurationThenTheMakersAddress) 
     EXPECT_EQ(webSearchId(), QStringLiteral("123%3Aabc"));
     qputenv("TABVORA_SERVER", "http://scores.local:9000");
     EXPECT_EQ(serverAddress(), QStringLiteral("http://scores.local:9000"));
+    qunsetenv("TABVORA_SERVER");
+}
+
+TEST(ServerAddressTest, DownloadAddressesAreEncodedOnce) {
+    qputenv("TABVORA_SERVER", "http://127.0.0.1:8000/");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("2009/song.jpg"), QStringLiteral("http://127.0.0.1:8000/gtso/2009/song.jpg")},
+        {QStringLiteral("a b/晴天.gif"),
+         QStringLiteral("http://127.0.0.1:8000/gtso/a%20b/%E6%99%B4%E5%A4%A9.gif")},
+        {QStringLiteral("x%20y.rar"), QStringLiteral("http://127.0.0.1:8000/gtso/x%20y.rar")},
+    };
+    for (const auto &[stored, requested] : cases)
+        EXPECT_EQ(scoreDownloadAddress(stored), requested) << stored.toStdString();
     qunsetenv("TABVORA_SERVER");
 }
 

@@ -1,0 +1,274 @@
+// Downloading catalogue entries by double-clicking the result grid and collecting the picture, from
+// a real HTTP server on 127.0.0.1 serving a folder of files.
+#include "LibraryBuilder.h"
+#include "LibraryFiles.h"
+#include "MainWindowFixture.h"
+#include "PictureControl.h"
+#include "TestHttpServer.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// A picture whose JPEG takes megabytes, so that even over the loopback the transfer has steps.
+QByteArray noisyJpeg() {
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, noise.generate() | 0xff000000u);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 100);
+    return bytes;
+}
+
+QImage decoded(const QByteArray &bytes) {
+    return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+}
+
+struct LibraryRow {
+    int PID = -1;
+    QString FName, Ext, Note;
+    QByteArray Pic;
+    int Folder = -1;
+};
+
+class ScoreDownloadTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        const struct {
+            const char *name, *format, *address;
+            QByteArray bytes;
+        } entries[] = {
+            {"晴天", "jpg", "2009/晴天.jpg", jpeg},
+            {"夜曲", "gif", "a b/yequ.gif", tinyGif()},
+            {"score", "rar", "score.rar", archive},
+            {"zipped", "zip", "z.zip", archive},
+            {"broken", "jpg", "broken.jpg", QByteArray("not a picture")},
+            {"gone", "jpg", "gone.jpg", {}},
+            {"huge", "jpg", "huge", {}},
+            {"dropped", "jpg", "dropped", {}},
+        };
+        db::Connection catalogue = openCatalogue(folder.file(QLatin1String(catalogueFileName)));
+        for (const auto &entry : entries) {
+            catalogue.prepare("INSERT INTO gtpdonw VALUES(?1, ?2, ?3)")
+                .bind(1, QString::fromUtf8(entry.name))
+                .bind(2, QString::fromUtf8(entry.format))
+                .bind(3, QString::fromUtf8(entry.address))
+                .run();
+            if (!entry.bytes.isEmpty())
+                writeServed(QStringLiteral("gtso/") + QString::fromUtf8(entry.address), entry.bytes);
+        }
+        server = std::make_unique<TestHttpServer>(served.path().toStdString());
+        qputenv("TABVORA_SERVER", QByteArray::fromStdString(server->address()));
+        LibraryBuilder(folder.libraryPath())
+            .picture(0, QStringLiteral("练习曲"), QStringLiteral(".jpg"), encodedPicture({40, 30}, "JPG"),
+                     QStringLiteral("练习曲的注解"));
+        openWindow();
+        form->show();
+        // A score of the library is on screen when the search starts.
+        form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+        form->Edit3->setText(QStringLiteral("%%"));
+        form->SpeedButton11->click();
+        dialogs->calls.clear();
+    }
+    void TearDown() override { qunsetenv("TABVORA_SERVER"); }
+
+    void writeServed(const QString &name, const QByteArray &bytes) {
+        const QString path = served.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // A double-click on the entry's row, as the mouse gives it.
+    void download(const QString &songName) {
+        const QList<QTableWidgetItem *> found = form->DBGrid2->findItems(songName, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << songName.toStdString();
+        const QPoint at = form->DBGrid2->visualItemRect(found.first()).center();
+        QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    std::vector<LibraryRow> collectedRows() {
+        LibraryBuilder library(folder.libraryPath());
+        db::Statement read = library.connection().prepare(
+            "SELECT PID, FName, Ext, Note, Pic, Folder FROM PData WHERE Note = '曲谱收藏' ORDER BY ID");
+        std::vector<LibraryRow> rows;
+        while (read.step())
+            rows.push_back({int(read.integer(0)), read.text(1), read.text(2), read.text(3), read.blob(4),
+                            int(read.integer(5))});
+        return rows;
+    }
+
+    const QByteArray jpeg = noisyJpeg();
+    const QByteArray archive = QByteArray::fromStdString(TestHttpServer::knownBytes(300 * 1024));
+    QTemporaryDir served;
+    QTemporaryDir saved;
+    std::unique_ptr<TestHttpServer> server;
+};
+
+TEST_F(ScoreDownloadTest, APictureIsShownThenCollectedWithItsOwnBytes) {
+    form->Edit4->setText(QStringLiteral("Edit4"));
+    QList<int> positions;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int value) { positions << value; });
+
+    download(QStringLiteral("晴天"));
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
+    EXPECT_EQ(form->Image1->picture().convertToFormat(QImage::Format_RGB32), decoded(jpeg));
+    EXPECT_EQ(form->Edit4->text(), QStringLiteral("jpg"));
+    EXPECT_EQ(form->Edit5->text(), QStringLiteral("晴天"));
+    EXPECT_TRUE(form->Button2->isEnabled());
+    EXPECT_FALSE(form->imageMenuSwitch);
+    EXPECT_FALSE(form->ProgressBar1->isVisible());
+    // The bar ran from the announced length up to it.
+    EXPECT_EQ(form->ProgressBar1->maximum(), jpeg.size());
+    ASSERT_GT(positions.size(), 2);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), jpeg.size());
+
+    // A second download moves the bar from the start again.
+    positions.clear();
+    download(QStringLiteral("晴天"));
+    ASSERT_GT(positions.size(), 2);
+    EXPECT_LT(positions[1], jpeg.size());
+
+    // The picture is no node: the note of the score shown before is not offered for it.
+    dialogs->calls.clear();
+    form->NoteMenu->trigger();
+    form->ModifyPicMenu->trigger();
+    EXPECT_TRUE(dialogs->calls.empty());
+
+    form->Button2->click();
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("曲谱已添加到收藏夹！"));
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Information);
+    const std::vector<LibraryRow> rows = collectedRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].PID, 0);
+    EXPECT_EQ(rows[0].Folder, 0);
+    EXPECT_EQ(rows[0].FName, QStringLiteral("晴天"));
+    EXPECT_EQ(rows[0].Ext, QStringLiteral(".jpg"));
+    EXPECT_EQ(rows[0].Pic, jpeg) << "the stored bytes are the downloaded file's";
+
+    EXPECT_EQ(form->PageControl2->currentWidget(), form->TreeTab);
+    EXPECT_FALSE(form->Button2->isEnabled());
+    EXPECT_EQ(form->TreeView1->findItems(QStringLiteral("晴天"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(form->TreeView1->currentItem(), nullptr);
+    EXPECT_FALSE(form->Image1->hasPicture());
+}
+
+TEST_F(ScoreDownloadTest, AGifIsCollectedWithTheQuestionIcon) {
+    download(QStringLiteral("夜曲"));
+    EXPECT_EQ(form->Edit4->text(), QStringLiteral("gif"));
+    EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));
+    dialogs->calls.clear();
+    form->Button2->click();
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Question);
+    const std::vector<LibraryRow> rows = collectedRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Ext, QStringLiteral(".gif"));
+    EXPECT_EQ(rows[0].Pic, tinyGif());
+}
+
+TEST_F(ScoreDownloadTest, AnArchiveIsSavedUnderTheNameWithRarAppended) {
+    const QString typed = saved.filePath(QStringLiteral("score.rar"));
+    dialogs->savedNames.push_back(typed);
+    download(QStringLiteral("score"));
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
+    QFile written(typed + QStringLiteral(".rar"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), archive);
+    EXPECT_EQ(QDir(saved.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("score.rar.rar")});
+    EXPECT_EQ(form->Edit5->text(), QStringLiteral("score"));
+
+    // Cancelling the dialog writes nothing.
+    QFile::remove(written.fileName());
+    dialogs->savedNames.push_back(QString());
+    download(QStringLiteral("score"));
+    EXPECT_TRUE(QDir(saved.path()).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+TEST_F(ScoreDownloadTest, CollectingAfterAnArchiveStoresTheEarlierPictureUnderTheArchivesName) {
+    download(QStringLiteral("晴天"));
+    dialogs->savedNames.push_back(QString());
+    download(QStringLiteral("score"));
+    form->Button2->click();
+    const std::vector<LibraryRow> rows = collectedRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].FName, QStringLiteral("score"));
+    EXPECT_EQ(rows[0].Pic, jpeg);
+}
+
+TEST_F(ScoreDownloadTest, CollectingBeforeAnyPictureAddsNothingButGoesBackToTheCatalogue) {
+    form->Button2->click();
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_TRUE(collectedRows().empty());
+    EXPECT_EQ(form->PageControl2->currentWidget(), form->TreeTab);
+    EXPECT_FALSE(form->Button2->isEnabled());
+}
+
+TEST_F(ScoreDownloadTest, OtherFormatsAreFetchedAndLeftAlone) {
+    download(QStringLiteral("zipped"));
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_EQ(form->Image1->picture().size(), QSize(40, 30)) << "the score on screen stays";
+    EXPECT_EQ(form->Edit5->text(), QStringLiteral("zipped"));
+    EXPECT_TRUE(form->Button2->isEnabled());
+}
+
+TEST_F(ScoreDownloadTest, AnUnreachableFileIsReportedAndNamed) {
+    download(QStringLiteral("gone"));
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱出错")});
+    EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("消息"));
+    EXPECT_FALSE(form->ProgressBar1->isVisible());
+    EXPECT_EQ(form->Edit5->text(), QStringLiteral("gone"));
+    EXPECT_TRUE(form->Button2->isEnabled());
+}
+
+TEST_F(ScoreDownloadTest, FailedTransfersAndBrokenPicturesAreErrorsThatChangeNothing) {
+    const struct {
+        const char *entry;
+        const char *errorHas;
+    } cases[] = {
+        {"broken", "JPG"},
+        {"huge", "64 MB"},
+        {"dropped", "下载曲谱出错"},
+    };
+    download(QStringLiteral("夜曲"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        dialogs->calls.clear();
+        form->Button2->setEnabled(false);
+        download(QString::fromUtf8(c.entry));
+        ASSERT_EQ(dialogs->calls.size(), 1u);
+        EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Error);
+        EXPECT_TRUE(dialogs->calls[0].text.contains(QString::fromUtf8(c.errorHas)))
+            << dialogs->calls[0].text.toStdString();
+        EXPECT_EQ(form->Edit4->text(), QStringLiteral("gif"));
+        EXPECT_EQ(form->Edit5->text(), QStringLiteral("夜曲"));
+        EXPECT_FALSE(form->Button2->isEnabled());
+        EXPECT_FALSE(form->ProgressBar1->isVisible());
+        EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));
+    }
+    EXPECT_TRUE(collectedRows().empty());
+}
+
+} // namespace
