@@ -17,3 +17,7 @@ struct OnlineScore {
 // value: an apostrophe is looked for as typed, while "%" and "_" keep their wildcard meaning.
 // Throws db::Error when the table cannot be read.
 std::vector<OnlineScore> findOnlineScores(db::Connection &catalogue, const QString &keyword);
+
+// Makes the entries the catalogue's whole list, in one transaction: either all of them stand
+// afterwards or the old list does. The favourites (table Office) stay as they are.
+void replaceOnlineScores(db::Connection &catalogue, const std::vector<OnlineScore> &scores);

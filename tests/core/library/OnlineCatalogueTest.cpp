@@ -51,4 +51,30 @@ TEST(OnlineCatalogueTest, AMissingTableIsAnError) {
     EXPECT_THROW(findOnlineScores(empty, QStringLiteral("a")), db::Error);
 }
 
+TEST(OnlineCatalogueTest, ReplacingTheListKeepsTheFavourites) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gtpic.db"));
+    ASSERT_TRUE(createCatalogueFile(path));
+    db::Connection catalogue = openCatalogue(path);
+    catalogue.exec("INSERT INTO gtpdonw VALUES('old', 'jpg', 'old.jpg');"
+                   "INSERT INTO Office(名称, 分类) VALUES('mine', 'rock')");
+    replaceOnlineScores(catalogue,
+                        {{QStringLiteral("new"), QStringLiteral("gif"), QStringLiteral("n.gif")},
+                         {QStringLiteral("it's"), QStringLiteral("rar"), QStringLiteral("i.rar")}});
+    EXPECT_EQ(namesOf(findOnlineScores(catalogue, QStringLiteral("%%"))),
+              (QStringList{QStringLiteral("new"), QStringLiteral("it's")}));
+    db::Statement favourites = catalogue.prepare("SELECT 名称 FROM Office");
+    ASSERT_TRUE(favourites.step());
+    EXPECT_EQ(favourites.text(0), QStringLiteral("mine"));
+
+    // A list that cannot be written leaves the old one.
+    catalogue.exec("CREATE TRIGGER refuse BEFORE INSERT ON gtpdonw WHEN NEW.歌名 = 'bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(
+        replaceOnlineScores(catalogue, {{QStringLiteral("fine"), {}, {}}, {QStringLiteral("bad"), {}, {}}}),
+        db::Error);
+    EXPECT_EQ(namesOf(findOnlineScores(catalogue, QStringLiteral("%%"))),
+              (QStringList{QStringLiteral("new"), QStringLiteral("it's")}));
+}
+
 } // namespace

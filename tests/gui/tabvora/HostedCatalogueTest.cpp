@@ -1,0 +1,85 @@
+// A catalogue made by tabvora-catalogue from a folder of scores, served over a real HTTP server on
+// 127.0.0.1, searched and downloaded through the window.
+#include "LibraryBuilder.h"
+#include "LibraryFiles.h"
+#include "MainWindowFixture.h"
+#include "PictureControl.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class HostedCatalogueTest : public MainWindowFixture {
+protected:
+    void addScore(const QString &name, const QByteArray &bytes) {
+        const QString path = scores.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void runTool(const QStringList &arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral(CATALOGUE_TOOL), arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+
+    QTemporaryDir scores, web;
+};
+
+TEST_F(HostedCatalogueTest, TheProgramSearchesAndDownloadsFromAHostedFolder) {
+    const QByteArray jpeg = encodedPicture({64, 48}, "JPG");
+    addScore(QStringLiteral("晴天.jpg"), jpeg);
+    addScore(QStringLiteral("band/a b#1.gif"), tinyGif());
+    addScore(QStringLiteral("晴天 live.rar"), "archive");
+    const QString catalogue = folder.file(QLatin1String(catalogueFileName));
+    {
+        db::Connection favourites = openCatalogue(catalogue);
+        favourites.exec("INSERT INTO Office(名称) VALUES('my tab')");
+    }
+    runTool({scores.path(), web.path(), QStringLiteral("--catalogue"), catalogue});
+    {
+        db::Connection favourites = openCatalogue(catalogue);
+        db::Statement kept = favourites.prepare("SELECT count(*) FROM Office WHERE 名称 = 'my tab'");
+        ASSERT_TRUE(kept.step());
+        EXPECT_EQ(kept.integer(0), 1);
+    }
+
+    TestHttpServer server(web.path().toStdString());
+    qputenv("TABVORA_SERVER", QByteArray::fromStdString(server.address()));
+    openWindow();
+    form->show();
+    form->Edit3->setText(QStringLiteral("晴天"));
+    form->SpeedButton11->click();
+    ASSERT_EQ(form->DBGrid2->rowCount(), 2);
+    const QList<QTableWidgetItem *> picture =
+        form->DBGrid2->findItems(QStringLiteral("晴天"), Qt::MatchExactly);
+    ASSERT_EQ(picture.size(), 1);
+
+    const QPoint at = form->DBGrid2->visualItemRect(picture.first()).center();
+    QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
+    EXPECT_EQ(form->Image1->picture().size(), QSize(64, 48));
+
+    // A name with a space and a "#" reaches the server as the file's name.
+    form->Edit3->setText(QStringLiteral("a b#"));
+    form->SpeedButton11->click();
+    ASSERT_EQ(form->DBGrid2->rowCount(), 1);
+    const QPoint gif = form->DBGrid2->visualItemRect(form->DBGrid2->item(0, 0)).center();
+    QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, gif);
+    QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, gif);
+    EXPECT_EQ(form->Edit4->text(), QStringLiteral("gif"));
+    EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));
+    qunsetenv("TABVORA_SERVER");
+}
+
+} // namespace
