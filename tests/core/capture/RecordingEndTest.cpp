@@ -3,6 +3,7 @@
 #include "AviStreams.h"
 #include "AviSummary.h"
 #include "RecordingFixture.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,23 +58,14 @@ TEST_F(RecordingEndTest, ThePreallocatedFileIsWrittenInPlaceAndTrimmed) {
 class SmallDiskTest : public RecordingFixture {
 protected:
     bool mountSmallDisk() {
-        disk = dir.filePath(QStringLiteral("small disk"));
-        if (!QDir().mkpath(disk) || ::geteuid() != 0 ||
-            QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=24m"), QStringLiteral("tmpfs"), disk}) != 0)
+        disk.emplace(dir.filePath(QStringLiteral("small disk")), QStringLiteral("24m"));
+        if (!disk->mounted())
             return false;
-        mounted = true;
-        engine->setStoragePath(disk);
+        engine->setStoragePath(disk->path());
         return true;
     }
-    ~SmallDiskTest() override {
-        engine.reset();
-        if (mounted)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk});
-    }
-    QString disk;
-    bool mounted = false;
+    ~SmallDiskTest() override { engine.reset(); }
+    std::optional<SmallDisk> disk;
 };
 
 TEST_F(SmallDiskTest, ADiskAboutToFillEndsTheRecordingWhole) {
@@ -101,7 +93,7 @@ TEST_F(SmallDiskTest, ASpaceTooLargeToReserveStillRecordsAndLeavesNoReserveFile)
                                    QStringLiteral("started"), QStringLiteral("completed ok")}));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QLatin1String("prealloc.avi")));
-    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{QStringLiteral("vg000001.avi")});
+    EXPECT_EQ(QDir(disk->path()).entryList(QDir::Files), QStringList{QStringLiteral("vg000001.avi")});
 }
 
 TEST_F(RecordingEndTest, AKilledRecordersFileIsRebuiltAtTheNextStart) {
