@@ -85,6 +85,7 @@ TForm1::TForm1(QWidget *parent)
     createTreePopupMenu();
     createImagePopupMenu();
     createListPopupMenus();
+    createSearchBoxMenu();
     connectHandlers();
     connectTreeHandlers();
     connectViewerHandlers();

@@ -200,6 +200,7 @@ public:
     QMenu *N21;
     QAction *DelPMenu, *AllDelPMenu, *ToTreeTabPMenu, *SearchToTreeTabPMenu, *SearchToBMpmenu;
     QAction *N20, *N26, *N30, *N31, *N32, *N36, *N28, *N23, *N24, *N25, *N34, *N35;
+    QAction *N55, *N56, *N57;
 
     QStackedWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet4, *TabSheet5, *TabSheet6;
@@ -264,6 +265,7 @@ private:
     void expandEntry(QTreeWidgetItem *entry);
     void clearShownNode();
     void createListPopupMenus();
+    void createSearchBoxMenu();
     void connectListHandlers();
     // Every pop-up menu sets its entries' states as it opens, however it was opened.
     void connectPopupMenuStates();

@@ -11,7 +11,9 @@
 #include "UrlEncoding.h"
 #include "UrlReachable.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -30,6 +32,23 @@ QUrl webSearchAddress(const QByteArray &encodedKeyword) {
 }
 
 } // namespace
+
+void TForm1::createSearchBoxMenu() {
+    // The box's own keys already copy, paste and cut; the shortcuts are shown as reminders.
+    auto item = [this](const char *name, const QString &caption, QKeySequence::StandardKey keys, auto edit) {
+        QAction *action = PopupMenu2->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, Edit3, [this, edit] { (Edit3->*edit)(); });
+        return action;
+    };
+    N55 = item("N55", QStringLiteral("复制"), QKeySequence::Copy, &QLineEdit::copy);
+    N56 = item("N56", QStringLiteral("粘贴"), QKeySequence::Paste, &QLineEdit::paste);
+    N57 = item("N57", QStringLiteral("剪切"), QKeySequence::Cut, &QLineEdit::cut);
+    connect(Edit3, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { PopupMenu2->popup(Edit3->mapToGlobal(position)); });
+}
 
 void TForm1::Edit3Click() {
     if (Edit3->text() == QStringLiteral("请输入曲谱名搜索"))
@@ -66,8 +85,10 @@ void TForm1::SpeedButton11Click() {
         DBGrid2->setItem(row, 0, name);
         DBGrid2->setItem(row, 1, new QTableWidgetItem(found[size_t(row)].format));
     }
+    // The row indicator is the only text of the rows' headers.
+    DBGrid2->setVerticalHeaderLabels(QStringList(qsizetype(found.size()), QString()));
     if (!found.empty())
-        DBGrid2->selectRow(0);
+        DBGrid2->setCurrentCell(0, 0);
     {
         const QSignalBlocker quiet(PageControl2);
         PageControl2->setCurrentWidget(TabSheet2);

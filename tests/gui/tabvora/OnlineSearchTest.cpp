@@ -2,8 +2,13 @@
 #include "LibraryFiles.h"
 #include "MainWindowFixture.h"
 #include "TestHttpServer.h"
+#include "UserInput.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -63,6 +68,43 @@ TEST_F(OnlineSearchTest, KeywordsAreSearchedAsTyped) {
     EXPECT_EQ(form->PageControl2->currentWidget(), form->TabSheet2);
     EXPECT_TRUE(form->Button2->isEnabled());
     EXPECT_EQ(form->DBGrid2->item(0, 0)->data(Qt::UserRole).toString(), QStringLiteral("2009/don't cry.jpg"));
+}
+
+TEST_F(OnlineSearchTest, TheGridMarksItsCurrentRowOnly) {
+    search(QStringLiteral("%%"));
+    EXPECT_EQ(form->DBGrid2->currentRow(), 0);
+    const auto indicators = [this] {
+        QStringList marks;
+        for (int row = 0; row < form->DBGrid2->rowCount(); ++row)
+            marks << form->DBGrid2->model()->headerData(row, Qt::Vertical).toString();
+        return marks;
+    };
+    EXPECT_EQ(indicators(), (QStringList{QStringLiteral("▸"), QString(), QString()}));
+    form->DBGrid2->setCurrentCell(2, 1);
+    EXPECT_EQ(indicators(), (QStringList{QString(), QString(), QStringLiteral("▸")}));
+}
+
+TEST_F(OnlineSearchTest, TheBoxMenuCopiesPastesAndCuts) {
+    form->Edit3->setText(QStringLiteral("yesterday"));
+    form->Edit3->selectAll();
+    menuClick(form->Edit3, form->Edit3->rect().center());
+    ASSERT_TRUE(form->PopupMenu2->isVisible());
+    QStringList captions;
+    for (const QAction *entry : form->PopupMenu2->actions())
+        captions << entry->text() + QLatin1Char(' ') + entry->shortcut().toString();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("复制 Ctrl+C"), QStringLiteral("粘贴 Ctrl+V"),
+                                     QStringLiteral("剪切 Ctrl+X")}));
+    form->PopupMenu2->close();
+
+    form->N57->trigger();
+    EXPECT_TRUE(form->Edit3->text().isEmpty());
+    form->N56->trigger();
+    form->N56->trigger();
+    EXPECT_EQ(form->Edit3->text(), QStringLiteral("yesterdayyesterday"));
+    form->Edit3->setText(QStringLiteral("abc"));
+    form->Edit3->selectAll();
+    form->N55->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
 }
 
 TEST_F(OnlineSearchTest, TypedLettersBecomeLowerCase) {
