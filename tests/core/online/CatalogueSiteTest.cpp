@@ -1,9 +1,9 @@
 // Laying out a web folder for a folder of score files.
 #include "CatalogueSite.h"
+#include "TempProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,10 @@ namespace {
 
 class CatalogueSiteTest : public ::testing::Test {
 protected:
-    void write(const QString &name, const QByteArray &bytes) {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray read(const QString &name) const {
-        QFile file(dir.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    void write(const QString &name, const QByteArray &bytes) { dir.writeFile(name, bytes); }
+    QByteArray read(const QString &name) const { return dir.readFile(name); }
 
-    QTemporaryDir dir;
+    TempProgramFolder dir{false};
 };
 
 TEST_F(CatalogueSiteTest, ScoreFilesAreFoundAndListedWithEncodedAddresses) {
@@ -34,8 +25,8 @@ TEST_F(CatalogueSiteTest, ScoreFilesAreFoundAndListedWithEncodedAddresses) {
     // A web folder written inside the scores folder before is not taken again.
     write(QStringLiteral("scores/web/gtso/old.jpg"), "old");
 
-    const std::vector<SiteScore> found = scoreFilesUnder(dir.filePath(QStringLiteral("scores")),
-                                                         dir.filePath(QStringLiteral("scores/web/gtso")));
+    const std::vector<SiteScore> found =
+        scoreFilesUnder(dir.file(QStringLiteral("scores")), dir.file(QStringLiteral("scores/web/gtso")));
     // In the order of their addresses.
     const std::vector<std::tuple<QString, QString, QString>> expected = {
         {QStringLiteral("晴天"), QStringLiteral("jpg"), QStringLiteral("%E6%99%B4%E5%A4%A9.jpg")},
@@ -47,20 +38,20 @@ TEST_F(CatalogueSiteTest, ScoreFilesAreFoundAndListedWithEncodedAddresses) {
         listed.emplace_back(score.name, score.format, score.address);
     EXPECT_EQ(listed, expected);
 
-    writeCatalogueSite(dir.filePath(QStringLiteral("site")), found);
+    writeCatalogueSite(dir.file(QStringLiteral("site")), found);
     EXPECT_EQ(read(QStringLiteral("site/gtso/晴天.jpg")), "jpeg");
     EXPECT_EQ(read(QStringLiteral("site/gtso/band/a b#1.GIF")), "gif");
     const QByteArray index = read(QStringLiteral("site/index.html"));
     EXPECT_TRUE(index.contains("href=\"gtso/band/a%20b%231.GIF\"")) << index.toStdString();
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("site/gtpup/4/tip.html"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("site/gtpup/4/tip.html"))));
     EXPECT_TRUE(read(QStringLiteral("site/skin/default/sou.html")).contains("../../gtso/x.tar.rar"));
     // Only the pages and the scores: no temporary file is left beside them.
-    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("site/gtso"))).entryList(QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("site/gtso"))).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("x.tar.rar"), QStringLiteral("晴天.jpg")}));
 }
 
 TEST_F(CatalogueSiteTest, AFolderThatCannotBeReadIsAnError) {
-    EXPECT_THROW(scoreFilesUnder(dir.filePath(QStringLiteral("none"))), std::runtime_error);
+    EXPECT_THROW(scoreFilesUnder(dir.file(QStringLiteral("none"))), std::runtime_error);
 }
 
 } // namespace

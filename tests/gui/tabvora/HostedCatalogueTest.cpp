@@ -19,11 +19,7 @@ namespace {
 class HostedCatalogueTest : public MainWindowFixture {
 protected:
     void addScore(const QString &name, const QByteArray &bytes) {
-        const QString path = scores.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        folder.writeFile(scores.filePath(name), bytes);
     }
     void runTool(const QStringList &arguments) {
         QProcess tool;

@@ -71,7 +71,8 @@ protected:
                 .bind(3, QString::fromUtf8(entry.address))
                 .run();
             if (!entry.bytes.isEmpty())
-                writeServed(QStringLiteral("gtso/") + QString::fromUtf8(entry.address), entry.bytes);
+                folder.writeFile(served.filePath(QStringLiteral("gtso/") + QString::fromUtf8(entry.address)),
+                                 entry.bytes);
         }
         server = std::make_unique<TestHttpServer>(served.path().toStdString());
         qputenv("TABVORA_SERVER", QByteArray::fromStdString(server->address()));
@@ -87,14 +88,6 @@ protected:
         dialogs->calls.clear();
     }
     void TearDown() override { qunsetenv("TABVORA_SERVER"); }
-
-    void writeServed(const QString &name, const QByteArray &bytes) {
-        const QString path = served.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
     // A double-click on the entry's row, as the mouse gives it.
     void download(const QString &songName) {
