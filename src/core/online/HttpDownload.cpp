@@ -10,6 +10,7 @@ struct Transfer {
     bool tooLarge = false;
     const DownloadProgress *progress = nullptr;
     const std::atomic<bool> *cancel = nullptr;
+    CURL *curl = nullptr;
 };
 
 size_t keepBody(char *data, size_t size, size_t count, void *state) {
@@ -18,6 +19,18 @@ size_t keepBody(char *data, size_t size, size_t count, void *state) {
     if (transfer->body.size() + bytes > transfer->maximumBytes) {
         transfer->tooLarge = true;
         return 0;
+    }
+    // Growing the body piece by piece copies it over and over (half the time of a 5 MB download):
+    // room for the announced length is made once, after the limit has refused a larger one.
+    if (transfer->body.capacity() == 0) {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > transfer->maximumBytes) {
+            transfer->tooLarge = true;
+            return 0;
+        }
+        if (announced > 0)
+            transfer->body.reserve(qsizetype(announced));
     }
     transfer->body.append(data, qsizetype(bytes));
     return size_t(bytes);
@@ -54,6 +67,7 @@ DownloadResult downloadWhole(const QString &url, const DownloadProgress &progres
     transfer.cancel = cancel;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL *curl = handle.get();
+    transfer.curl = curl;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maximumBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
