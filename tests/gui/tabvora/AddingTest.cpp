@@ -418,7 +418,7 @@ TEST_F(AddingTest, NamesThatAreNotUtf8AreAddedDecodedOrReported) {
     EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Warning);
 
     select(QStringLiteral("Target"));
-    for (const QByteArray name : {QByteArray("%B8%E8.jpg"), QByteArray("%FF%FE.jpg")})
+    for (const QByteArray &name : {QByteArray("%B8%E8.jpg"), QByteArray("%FF%FE.jpg")})
         ASSERT_TRUE(
             dropOn(&window, QUrl::fromEncoded("file://" + directory.toPercentEncoding("/") + "/" + name)));
     QCoreApplication::processEvents();

@@ -81,8 +81,9 @@ TEST_P(ImportKillTest, KilledImportLeavesASoundLibrary) {
     }
     // Of the entries seen, a few are folders; at most one batch of pictures was not committed.
     EXPECT_GE(stored, entries - directories - WriteBatch::filesPerBatch);
-    if (GetParam().pauseAt)
+    if (GetParam().pauseAt) {
         EXPECT_LE(stored, entries);
+    }
 
     std::set<int> rows;
     db::Statement ids = library.connection().prepare("SELECT ID FROM PData");
