@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "LibraryFiles.h"
 #include "LongOperation.h"
+#include "MediaPlayer.h"
 #include "PictureControl.h"
 #include "ProcessEnd.h"
 #include "ProgramFolder.h"
@@ -86,6 +87,8 @@ TForm1::TForm1(QWidget *parent)
     createImagePopupMenu();
     createListPopupMenus();
     createSearchBoxMenu();
+    MediaPlayer1 = new MediaPlayer(this);
+    createPlaylistMenu();
     connectHandlers();
     connectTreeHandlers();
     connectViewerHandlers();
@@ -337,6 +340,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
             runGuarded([&] { TreeView1KeyDown(static_cast<QKeyEvent *>(event)->key()); });
         else if (watched == TreeView2)
             runGuarded([&] { TreeView2KeyDown(static_cast<QKeyEvent *>(event)->key()); });
+        else if (watched == Lv1 && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+            // Space plays and pauses here rather than selecting.
+            runGuarded([&] { Lv1KeyDown(Qt::Key_Space); });
+            return true;
+        }
         return false;
     case QEvent::DragEnter:
     case QEvent::DragMove:

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDragEnterEvent;
@@ -24,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QSpinBox;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -32,6 +34,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class MediaPlayer;
 class TImage;
 class TStatusBar;
 struct PictureFile;
@@ -156,15 +159,28 @@ public:
     // The exact bytes of the last catalogue picture shown; Edit4 names their format.
     QByteArray downloadedPicture;
 
-    // ---- Media and tools (not built yet: TForm1PendingHandlers.cpp) ------------------------------
+    // ---- The song player: TForm1Playlist -----------------------------------------------------------
+    void BitBtn7Click();
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton7Click();
     void TrackBar1Change();
-    void Timer2Timer();
     void Timer3Timer();
+    void MediaPlayer1Notify();
+    void Lv1KeyDown(int key);
+    void PlaybackSpeedChange();
+    void SetLoopStartClick();
+    void SetLoopEndClick();
+    void ClearLoopClick();
+    MediaPlayer *MediaPlayer1;
+    // Set while a change of the position bar is the user's (not the timer's).
+    bool trackBarMovedByUser = false;
+    std::optional<qint64> loopStart, loopEnd;
+    static constexpr int minimumSpeed = 50, maximumSpeed = 150, speedStep = 5;
+
+    // ---- Media and tools (not built yet: TForm1PendingHandlers.cpp) ------------------------------
+    void Timer2Timer();
     void Timer4Timer();
-    void BitBtn7Click();
     void BitBtn8Click();
     void BitBtn9Click();
     void BitBtn10Click();
@@ -201,6 +217,11 @@ public:
     QAction *DelPMenu, *AllDelPMenu, *ToTreeTabPMenu, *SearchToTreeTabPMenu, *SearchToBMpmenu;
     QAction *N20, *N26, *N30, *N31, *N32, *N36, *N28, *N23, *N24, *N25, *N34, *N35;
     QAction *N55, *N56, *N57;
+    QAction *N42, *N43, *N44, *N45, *LoopStartItem, *LoopEndItem, *LoopClearItem;
+    QMenu *SpeedMenu;
+    QSpinBox *PlaybackSpeed;
+    QToolButton *LoopStartButton, *LoopEndButton, *LoopClearButton;
+    QLabel *LoopLabel;
 
     QStackedWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet4, *TabSheet5, *TabSheet6;
@@ -266,6 +287,10 @@ private:
     void clearShownNode();
     void createListPopupMenus();
     void createSearchBoxMenu();
+    void createPlaylistMenu();
+    void reportUnplayable();
+    void clearLoopPoints();
+    void applyLoopPoints();
     void connectListHandlers();
     // Every pop-up menu sets its entries' states as it opens, however it was opened.
     void connectPopupMenuStates();

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -232,6 +233,9 @@ void TForm1::createToolbars() {
     Edit2 = named(new QLineEdit(QStringLiteral(" mp3播放器"), Panel12), "Edit2");
     Edit2->setReadOnly(true);
     Edit2->setFixedWidth(150);
+    Edit2->setFrame(false);
+    Edit2->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: teal; }"));
+    setHint(Edit2, QStringLiteral("双击打开歌曲"));
     SpeedButton4 = smallButton(Panel12, "SpeedButton4", QStringLiteral("打开"), QStyle::SP_DialogOpenButton);
     SpeedButton5 = smallButton(Panel12, "SpeedButton5", QStringLiteral("播放"), QStyle::SP_MediaPlay);
     SpeedButton7 = smallButton(Panel12, "SpeedButton7", QStringLiteral("停止"), QStyle::SP_MediaStop);
@@ -367,6 +371,32 @@ void TForm1::createScorePage() {
     playlistLabel->setBuddy(Lv1);
     music->addWidget(playlistLabel);
     music->addWidget(Lv1);
+    // Practising with a recording: a slower or faster speed and a passage played over and over.
+    auto *speedRow = new QHBoxLayout;
+    auto *speedLabel = named(new QLabel(QStringLiteral("速度："), TabSheet3), "SpeedLabel");
+    PlaybackSpeed = named(new QSpinBox(TabSheet3), "PlaybackSpeed");
+    PlaybackSpeed->setRange(minimumSpeed, maximumSpeed);
+    PlaybackSpeed->setSingleStep(speedStep);
+    PlaybackSpeed->setValue(100);
+    PlaybackSpeed->setSuffix(QStringLiteral("%"));
+    speedLabel->setBuddy(PlaybackSpeed);
+    speedRow->addWidget(speedLabel);
+    speedRow->addWidget(PlaybackSpeed);
+    speedRow->addStretch();
+    music->addLayout(speedRow);
+    auto *loopRow = new QHBoxLayout;
+    LoopStartButton = named(new QToolButton(TabSheet3), "LoopStartButton");
+    LoopStartButton->setText(QStringLiteral("设为A点"));
+    LoopEndButton = named(new QToolButton(TabSheet3), "LoopEndButton");
+    LoopEndButton->setText(QStringLiteral("设为B点"));
+    LoopClearButton = named(new QToolButton(TabSheet3), "LoopClearButton");
+    LoopClearButton->setText(QStringLiteral("取消循环"));
+    for (QToolButton *button : {LoopStartButton, LoopEndButton, LoopClearButton})
+        loopRow->addWidget(button);
+    loopRow->addStretch();
+    music->addLayout(loopRow);
+    LoopLabel = named(new QLabel(TabSheet3), "LoopLabel");
+    music->addWidget(LoopLabel);
 
     PageControl2->addTab(TreeTab, QStringLiteral("目录"));
     PageControl2->addTab(BMarkTab, QStringLiteral("书签"));

@@ -4,14 +4,8 @@
 
 void TForm1::PrintMenuClick() {}
 
-void TForm1::SpeedButton4Click() {}
-void TForm1::SpeedButton5Click() {}
-void TForm1::SpeedButton7Click() {}
-void TForm1::TrackBar1Change() {}
 void TForm1::Timer2Timer() {}
-void TForm1::Timer3Timer() {}
 void TForm1::Timer4Timer() {}
-void TForm1::BitBtn7Click() {}
 void TForm1::BitBtn8Click() {}
 void TForm1::BitBtn9Click() {}
 void TForm1::BitBtn10Click() {}
