@@ -63,8 +63,22 @@ signals:
 
 private:
     struct Pipeline;
+    // What GStreamer reported, handed over to the owner's thread; each names the pipeline it came
+    // from and how many seeks it had seen, so that news of a file closed or of data flushed since is
+    // ignored.
+    void prerolled(quint64 generation, quint64 seeks);
+    void ended(quint64 generation, quint64 seeks);
+    void segmentDone(quint64 generation, quint64 seeks);
+    void failed(quint64 generation, const QString &message);
+    bool current(quint64 generation) const;
+    void startPlaying();
+    void seekTo(qint64 milliseconds);
+
     std::unique_ptr<Pipeline> pipeline_;
     QString fileName_;
     Mode mode_ = Mode::NotReady;
     int speedPercent_ = 100;
+    qint64 loopA_ = 0; // the loop is on while loopB_ > loopA_
+    qint64 loopB_ = 0;
+    quint64 generation_ = 0;
 };

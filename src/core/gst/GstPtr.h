@@ -14,6 +14,7 @@ struct GstUnref {
     void operator()(GstDevice *device) const { gst_object_unref(device); }
     void operator()(GstDeviceMonitor *monitor) const { gst_object_unref(monitor); }
     void operator()(GstElementFactory *factory) const { gst_object_unref(factory); }
+    void operator()(GstClock *clock) const { gst_object_unref(clock); }
     // Mini objects.
     void operator()(GstMessage *message) const { gst_message_unref(message); }
     void operator()(GstCaps *caps) const { gst_caps_unref(caps); }
