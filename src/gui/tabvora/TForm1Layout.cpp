@@ -232,7 +232,8 @@ void TForm1::createToolbars() {
     Image3->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
     Edit2 = named(new QLineEdit(QStringLiteral(" mp3播放器"), Panel12), "Edit2");
     Edit2->setReadOnly(true);
-    Edit2->setFixedWidth(150);
+    Edit2->setMinimumWidth(80);
+    Edit2->setMaximumWidth(150);
     Edit2->setFrame(false);
     Edit2->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: teal; }"));
     setHint(Edit2, QStringLiteral("双击打开歌曲"));
@@ -245,7 +246,9 @@ void TForm1::createToolbars() {
     bar->addWidget(Panel12);
 
     TrackBar1 = named(new QSlider(Qt::Horizontal, Panel9), "TrackBar1");
-    TrackBar1->setFixedWidth(150);
+    // Shown beside the title box at the end of a song: it gives way rather than widen the window.
+    TrackBar1->setMinimumWidth(60);
+    TrackBar1->setMaximumWidth(150);
     TrackBar1->setVisible(false);
     bar->addWidget(TrackBar1);
 
