@@ -66,6 +66,10 @@ void ScriptedDialogs::openInBrowser(const QUrl &address) {
     record({QStringLiteral("browser"), QString(), address.toString(QUrl::FullyEncoded)});
 }
 
+void ScriptedDialogs::openDocument(const QString &path) {
+    record({QStringLiteral("document"), QString(), path});
+}
+
 QStringList ScriptedDialogs::messages() const {
     QStringList texts;
     for (const Call &call : calls)

@@ -14,7 +14,7 @@
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind; // "message", "input", "open", "save", "directory", "modal", "browser"
+        QString kind; // "message", "input", "open", "save", "directory", "modal", "browser", "document"
         QString caption;
         QString text;
         Icon icon = Icon::None;
@@ -40,6 +40,7 @@ public:
     QString chooseDirectory(const QString &prompt) override;
     int execModal(QDialog &dialog) override;
     void openInBrowser(const QUrl &address) override;
+    void openDocument(const QString &path) override;
 
     // The texts of the message boxes shown, in order.
     QStringList messages() const;

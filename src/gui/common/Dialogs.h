@@ -31,6 +31,8 @@ public:
     virtual int execModal(QDialog &dialog) = 0;
     // Shows the address in the desktop's web browser; a browser that cannot start is not reported.
     virtual void openInBrowser(const QUrl &address) = 0;
+    // Opens the file in the desktop's program for its type; a failure is not reported.
+    virtual void openDocument(const QString &path) = 0;
 
     // The implementation in use; the Qt one unless another was installed.
     static Dialogs &current();

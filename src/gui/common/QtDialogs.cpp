@@ -109,3 +109,7 @@ void QtDialogs::openInBrowser(const QUrl &address) {
     // Through the desktop, never a shell: the address is only ever an address.
     QDesktopServices::openUrl(address);
 }
+
+void QtDialogs::openDocument(const QString &path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -13,4 +13,5 @@ public:
     QString chooseDirectory(const QString &prompt) override;
     int execModal(QDialog &dialog) override;
     void openInBrowser(const QUrl &address) override;
+    void openDocument(const QString &path) override;
 };

@@ -6,6 +6,7 @@
 #include "ClickFilter.h"
 #include "ClockText.h"
 #include "Dialogs.h"
+#include "GtpFavourites.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "LibraryFiles.h"
@@ -98,6 +99,8 @@ TForm1::TForm1(QWidget *parent)
     onWindowWheel(this, guardedSlot(this, &TForm1::FormMouseWheel));
     leaveWheelToWindow(ScrollBox1);
     runGuarded([this] { FormCreate(); });
+    // Start-up goes on with the favourites window, which opens its table once here.
+    MediaForm = new TMediaForm(this);
 }
 
 TForm1::~TForm1() {

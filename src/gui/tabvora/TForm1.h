@@ -35,6 +35,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class MediaPlayer;
+class TMediaForm;
 class TImage;
 class TStatusBar;
 struct PictureFile;
@@ -178,11 +179,15 @@ public:
     std::optional<qint64> loopStart, loopEnd;
     static constexpr int minimumSpeed = 50, maximumSpeed = 150, speedStep = 5;
 
+    // ---- GTP favourites: TForm1Favourites ---------------------------------------------------------
+    void BitBtn9Click();
+    // The favourites window made at start-up, never shown; each use of the command makes its own.
+    TMediaForm *MediaForm = nullptr;
+
     // ---- Media and tools (not built yet: TForm1PendingHandlers.cpp) ------------------------------
     void Timer2Timer();
     void Timer4Timer();
     void BitBtn8Click();
-    void BitBtn9Click();
     void BitBtn10Click();
     void BitBtn11Click();
     void BitBtn12Click();

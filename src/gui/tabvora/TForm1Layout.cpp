@@ -4,12 +4,12 @@
 
 #include "ObjectNames.h"
 #include "PictureControl.h"
+#include "RowIndicator.h"
 #include "TStatusBar.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -351,18 +351,7 @@ void TForm1::createScorePage() {
     DBGrid2->setColumnWidth(0, 117);
     DBGrid2->setColumnWidth(1, 52);
     DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The row indicator: a narrow header before each row, marking the current one.
-    DBGrid2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid2->verticalHeader()->setFixedWidth(12);
-    connect(DBGrid2, &QTableWidget::currentCellChanged, DBGrid2, [this](int row, int, int previous) {
-        if (QTableWidgetItem *old = DBGrid2->verticalHeaderItem(previous))
-            old->setText(QString());
-        if (row >= 0) {
-            if (!DBGrid2->verticalHeaderItem(row))
-                DBGrid2->setVerticalHeaderItem(row, new QTableWidgetItem);
-            DBGrid2->verticalHeaderItem(row)->setText(QStringLiteral("▸"));
-        }
-    });
+    showRowIndicator(DBGrid2);
     (new QVBoxLayout(TabSheet2))->addWidget(DBGrid2);
 
     TabSheet3 = panel(PageControl2, "TabSheet3");

@@ -7,7 +7,6 @@ void TForm1::PrintMenuClick() {}
 void TForm1::Timer2Timer() {}
 void TForm1::Timer4Timer() {}
 void TForm1::BitBtn8Click() {}
-void TForm1::BitBtn9Click() {}
 void TForm1::BitBtn10Click() {}
 void TForm1::BitBtn11Click() {}
 void TForm1::BitBtn12Click() {}

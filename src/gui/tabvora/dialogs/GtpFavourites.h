@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+struct Favourite;
+
+// The GTP favourites: Guitar Pro and TuxGuitar files kept whole in the catalogue file, each with a
+// name, a category and a remark; listed, filtered by category, found by name, opened in the
+// desktop's program for their type, and deleted.
+class TMediaForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMediaForm(QWidget *parent = nullptr);
+    ~TMediaForm() override;
+
+    // Kept while the program runs and shared by every window of this kind.
+    struct UnitState {
+        QString pendingFile;      // the file the next save stores
+        QString pendingExtension; // stored with it, and the extension of the temporary copy
+        QString currentName;      // the favourite last opened or double-clicked
+    };
+    static UnitState &unitState();
+    // "tmp" with the pending extension, in the program folder.
+    static QString temporaryCopyPath();
+    // The filter of the import dialog.
+    static const QString OpenDialog1Filter;
+
+    void FormCreate();
+    void RadioButton1Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void DBGrid1CellClick();
+    void BitBtn4Click();
+    void DBGrid1DblClick();
+    void BitBtn3Click();
+    void BitBtn5Click();
+    void ComboBox2Change();
+    bool FileInUse(const QString &path);
+
+    QComboBox *ComboBox2;
+    QLineEdit *Edit3;
+    QPushButton *BitBtn5;
+    QTableWidget *DBGrid1;
+    QLineEdit *Edit2;
+    QComboBox *ComboBox1;
+    QLineEdit *Edit1;
+    QPushButton *BitBtn1, *BitBtn2, *BitBtn4, *BitBtn3;
+    QRadioButton *RadioButton1, *RadioButton2;
+
+private:
+    db::Connection &catalogue();
+    // Every favourite again, the first one current.
+    void Reload();
+    void showFavourites(const std::vector<Favourite> &favourites);
+    // What open and double-click share: the current row's file written to the temporary copy, which
+    // becomes the pending file, the list reloaded and the row's texts in the boxes. False when there
+    // is no row to open.
+    bool copyCurrentFavourite();
+    void clearBoxes();
+    // The song information of the row's file as the row's tooltip.
+    void ShowSongInfo(int row);
+
+    std::optional<db::Connection> catalogue_;
+};
