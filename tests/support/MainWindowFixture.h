@@ -5,6 +5,8 @@
 #include "TForm1.h"
 #include "TempProgramFolder.h"
 
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +27,11 @@ protected:
         form.reset();
         form = std::make_unique<TForm1>();
         return *form;
+    }
+
+    // The catalogue tree's entry with that text, at any depth; nullptr when there is none.
+    QTreeWidgetItem *catalogueEntry(const QString &text) const {
+        return form->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
     }
 
     TempProgramFolder folder;

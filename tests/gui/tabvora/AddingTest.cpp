@@ -52,11 +52,7 @@ protected:
         return path;
     }
 
-    QTreeWidgetItem *entry(const QString &text) const {
-        return form->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-    }
-
-    void select(const QString &text) { form->TreeView1->setCurrentItem(entry(text)); }
+    void select(const QString &text) { form->TreeView1->setCurrentItem(catalogueEntry(text)); }
 
     QString noteOf(int id) {
         db::Statement read = library.connection().prepare("SELECT Note FROM PData WHERE ID = ?1");
@@ -106,10 +102,10 @@ TEST_F(AddingTest, AddedPictureIsSortedIntoItsFolderAndNothingIsSelected) {
     EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("访问"));
     EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("添加图片曲谱:"));
     EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;"));
-    EXPECT_EQ(childNames(entry(QStringLiteral("Other"))), QStringList{QStringLiteral("Blue Bossa")});
-    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))),
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Other"))), QStringList{QStringLiteral("Blue Bossa")});
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
               (QStringList{QStringLiteral("Autumn"), QStringLiteral("Cantaloupe")}));
-    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("Blue Bossa")))->nodeId()), file);
+    EXPECT_EQ(noteOf(asNode(catalogueEntry(QStringLiteral("Blue Bossa")))->nodeId()), file);
     EXPECT_EQ(window.TreeView1->currentItem(), nullptr);
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("4"));
     EXPECT_TRUE(progressDialogGone());
@@ -152,13 +148,13 @@ TEST_F(AddingTest, ImportMakesFoldersOnlyForDirectoriesHoldingPictures) {
     EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("选择曲谱图片目录:"));
     EXPECT_EQ(dialogs->messages(), QStringList{sources.filePath(QStringLiteral("A"))});
     EXPECT_EQ(dialogs->calls[1].icon, Dialogs::Icon::None);
-    QTreeWidgetItem *target = entry(QStringLiteral("Target"));
+    QTreeWidgetItem *target = catalogueEntry(QStringLiteral("Target"));
     EXPECT_EQ(childNames(target), QStringList{QStringLiteral("B")});
     QTreeWidgetItem *b = target->child(0);
     EXPECT_EQ(childNames(b), (QStringList{QStringLiteral("C"), QStringLiteral(".hidden"),
                                           QStringLiteral("p1"), QStringLiteral("p2")}));
     EXPECT_EQ(childNames(b->child(0)), QStringList{QStringLiteral("deep")});
-    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("p1")))->nodeId()), QStringLiteral("p1.JPG"));
+    EXPECT_EQ(noteOf(asNode(catalogueEntry(QStringLiteral("p1")))->nodeId()), QStringLiteral("p1.JPG"));
     EXPECT_EQ(noteOf(asNode(b)->nodeId()), QStringLiteral("B"));
     EXPECT_EQ(window.StatusBar1->panelText(2), QStringLiteral("4"));
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("5"));
@@ -191,8 +187,8 @@ TEST_F(AddingTest, CancellingKeepsWhatWasImported) {
     window.InFolderMenuClick();
 
     EXPECT_EQ(rowCount(), 3 + 3);
-    EXPECT_EQ(entry(QStringLiteral("Many"))->childCount(), 2);
-    EXPECT_EQ(entry(QStringLiteral("later")), nullptr);
+    EXPECT_EQ(catalogueEntry(QStringLiteral("Many"))->childCount(), 2);
+    EXPECT_EQ(catalogueEntry(QStringLiteral("later")), nullptr);
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("3"));
     EXPECT_TRUE(progressDialogGone());
 }
@@ -215,8 +211,9 @@ TEST_F(AddingTest, UnreadableFileStopsTheImportAndKeepsWhatCameBefore) {
     EXPECT_TRUE(window.TreeView1->updatesEnabled());
     EXPECT_TRUE(window.MainMenu1->isEnabled());
     // Whatever the file system listed first, the rows written stay and have entries.
-    EXPECT_EQ(rowCount() - 3,
-              entry(QStringLiteral("Broken")) ? 1 + entry(QStringLiteral("Broken"))->childCount() : 0);
+    EXPECT_EQ(rowCount() - 3, catalogueEntry(QStringLiteral("Broken"))
+                                  ? 1 + catalogueEntry(QStringLiteral("Broken"))->childCount()
+                                  : 0);
     // Counts are not refreshed after an error.
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("1"));
 }
@@ -243,9 +240,9 @@ TEST_F(AddingTest, DroppedPicturesGoLastIntoTheFolderUnsorted) {
     window.DropFiles(dropped);
 
     EXPECT_TRUE(dialogs->calls.empty());
-    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))),
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
               (QStringList{QStringLiteral("zzz existing"), QStringLiteral("b"), QStringLiteral("a")}));
-    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("a")))->nodeId()), dropped[1]);
+    EXPECT_EQ(noteOf(asNode(catalogueEntry(QStringLiteral("a")))->nodeId()), dropped[1]);
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("4"));
 }
 
@@ -275,7 +272,7 @@ TEST_F(AddingTest, FilesDroppedFromTheFileManagerArriveAfterTheDrop) {
 
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))), QStringList{QStringLiteral("dropped")});
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("dropped")});
     EXPECT_EQ(rowCount(), 4);
 }
 
@@ -369,7 +366,7 @@ TEST_F(AddingTest, ADropTakenBeforeAnOperationStartedWaitsForItsEnd) {
         EXPECT_EQ(rowCount(), 3);
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))), QStringList{QStringLiteral("next")});
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("next")});
 }
 
 TEST_F(AddingTest, ASpecialFileIsRefusedNamingItAndNothingHangs) {
@@ -413,7 +410,7 @@ TEST_F(AddingTest, NamesThatAreNotUtf8AreAddedDecodedOrReported) {
     select(QStringLiteral("Target"));
     dialogs->directories.push_back(shown);
     window.InFolderMenuClick();
-    EXPECT_EQ(childNames(entry(QStringLiteral("Archive"))), QStringList{QStringLiteral("歌")});
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Archive"))), QStringList{QStringLiteral("歌")});
     EXPECT_EQ(dialogs->messages().value(1), warning);
     EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Warning);
 
@@ -423,9 +420,9 @@ TEST_F(AddingTest, NamesThatAreNotUtf8AreAddedDecodedOrReported) {
             dropOn(&window, QUrl::fromEncoded("file://" + directory.toPercentEncoding("/") + "/" + name)));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(childNames(entry(QStringLiteral("Target"))),
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
               (QStringList{QStringLiteral("Archive"), QStringLiteral("歌")}));
-    EXPECT_EQ(noteOf(asNode(entry(QStringLiteral("Target"))->child(1))->nodeId()),
+    EXPECT_EQ(noteOf(asNode(catalogueEntry(QStringLiteral("Target"))->child(1))->nodeId()),
               shown + QStringLiteral("/歌.jpg"));
     EXPECT_EQ(dialogs->messages().mid(2), QStringList{warning});
 }

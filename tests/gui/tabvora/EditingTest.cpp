@@ -28,10 +28,7 @@ protected:
         openWindow();
     }
 
-    QTreeWidgetItem *entry(const QString &text) const {
-        return form->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-    }
-    void select(const QString &text) { form->TreeView1->setCurrentItem(entry(text)); }
+    void select(const QString &text) { form->TreeView1->setCurrentItem(catalogueEntry(text)); }
 
     struct Row {
         bool exists;
@@ -122,7 +119,7 @@ TEST_F(EditingTest, DeletingAFolderTakesItsWholeSubtree) {
     EXPECT_EQ(dialogs->calls[0].buttons, Dialogs::Buttons::YesNo);
     for (int id : {jazz, bebop, donna, autumn, 900})
         EXPECT_FALSE(row(id).exists) << id;
-    EXPECT_EQ(entry(QStringLiteral("Jazz")), nullptr);
+    EXPECT_EQ(catalogueEntry(QStringLiteral("Jazz")), nullptr);
     // The bookmark of a deleted picture goes at once.
     EXPECT_EQ(form->TreeView2->topLevelItemCount(), 0);
     EXPECT_EQ(form->StatusBar1->panelText(2), QStringLiteral("1"));
@@ -154,7 +151,7 @@ TEST_F(EditingTest, DeletingAPictureAsksAndNoKeepsIt) {
     form->DelMenuClick();
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("确认删除曲谱:Autumn吗?")});
     EXPECT_TRUE(row(autumn).exists);
-    EXPECT_NE(entry(QStringLiteral("Autumn")), nullptr);
+    EXPECT_NE(catalogueEntry(QStringLiteral("Autumn")), nullptr);
 }
 
 TEST_F(EditingTest, DeleteOnTheBookmarkPageRemovesOnlyTheBookmark) {
@@ -283,7 +280,7 @@ TEST_F(EditingTest, SavingAShownPictureAppendsItsExtension) {
         dialogs->savedNames.push_back(files.filePath(QString::fromUtf8(c.chosen)));
         form->SaveAsMenuClick();
         EXPECT_EQ(folder.readFile(files.filePath(QString::fromUtf8(c.written))),
-                  row(asNode(entry(QString::fromUtf8(c.select)))->nodeId()).Pic)
+                  row(asNode(catalogueEntry(QString::fromUtf8(c.select)))->nodeId()).Pic)
             << c.written;
     }
 }
@@ -346,19 +343,19 @@ class TreeDropTest : public EditingTest, public ::testing::WithParamInterface<Dr
 TEST_P(TreeDropTest, MovesOnlyIntoAnotherFolderOutsideItself) {
     form->show();
     form->TreeView1->expandAll();
-    QTreeWidgetItem *dragged = entry(QString::fromUtf8(GetParam().dragged));
+    QTreeWidgetItem *dragged = catalogueEntry(QString::fromUtf8(GetParam().dragged));
     const int draggedId = asNode(dragged)->nodeId();
     const int parentBefore = row(draggedId).PID;
     form->TreeView1->setCurrentItem(dragged);
     const QPoint drop =
         GetParam().target
-            ? form->TreeView1->visualItemRect(entry(QString::fromUtf8(GetParam().target))).center()
+            ? form->TreeView1->visualItemRect(catalogueEntry(QString::fromUtf8(GetParam().target))).center()
             : QPoint(5, form->TreeView1->viewport()->height() - 3);
 
     form->TreeView1DragDrop(drop);
 
     if (GetParam().moves) {
-        QTreeWidgetItem *target = entry(QString::fromUtf8(GetParam().target));
+        QTreeWidgetItem *target = catalogueEntry(QString::fromUtf8(GetParam().target));
         EXPECT_EQ(dragged->parent(), target);
         EXPECT_EQ(target->child(target->childCount() - 1), dragged);
         EXPECT_EQ(row(draggedId).PID, asNode(target)->nodeId());
@@ -383,7 +380,7 @@ TEST_F(EditingTest, DraggingOverExpandsOnlyUnlockedFolders) {
     form->LoadTrees();
     form->show();
     for (const char *name : {"Jazz", "Locked"}) {
-        QTreeWidgetItem *folderEntry = entry(QString::fromUtf8(name));
+        QTreeWidgetItem *folderEntry = catalogueEntry(QString::fromUtf8(name));
         folderEntry->setExpanded(false);
         form->TreeView1DragOver(form->TreeView1->visualItemRect(folderEntry).center());
         EXPECT_EQ(folderEntry->isExpanded(), QByteArray(name) == "Jazz") << name;

@@ -28,10 +28,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QTreeWidgetItem *catalogueEntry(const QString &text) const {
-        return form->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-    }
-
     void clickTab(int index) {
         QTabBar *tabs = form->PageControl2->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());

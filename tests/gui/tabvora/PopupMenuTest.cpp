@@ -24,10 +24,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QTreeWidgetItem *catalogueEntry(const QString &text) const {
-        return form->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-    }
-
     // Opens the menu with the Menu key on the widget, reads the states of the entries, closes it.
     std::vector<bool> statesByKey(QWidget *focused, QMenu *menu, std::initializer_list<QAction *> entries) {
         menuKey(focused);
