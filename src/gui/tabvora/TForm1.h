@@ -151,6 +151,8 @@ public:
     // ---- Online scores: TForm1OnlineSearch, TForm1ScoreDownload -----------------------------------
     void Edit3Click();
     void SpeedButton11Click();
+    // The online commands' plain box, captioned "消息".
+    static void showMessageBox(const QString &text);
     // Asks the server off the window's thread; the window stays live meanwhile.
     bool serverReachable(const QString &address);
     void DBGrid2DblClick();

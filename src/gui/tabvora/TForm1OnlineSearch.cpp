@@ -22,16 +22,16 @@
 
 namespace {
 
-void showMessageBox(const QString &text) {
-    Dialogs::current().messageBox(QStringLiteral("消息"), text, Dialogs::Icon::None, Dialogs::Buttons::Ok);
-}
-
 QUrl webSearchAddress(const QByteArray &encodedKeyword) {
     return QUrl::fromEncoded(serverAddress().toUtf8() + "/skin/default/sou.html?cx=" +
                              webSearchId().toUtf8() + "&cof=FORID%3A9&ie=utf-8&q=" + encodedKeyword);
 }
 
 } // namespace
+
+void TForm1::showMessageBox(const QString &text) {
+    Dialogs::current().messageBox(QStringLiteral("消息"), text, Dialogs::Icon::None, Dialogs::Buttons::Ok);
+}
 
 void TForm1::createSearchBoxMenu() {
     // The box's own keys already copy, paste and cut; the shortcuts are shown as reminders.

@@ -23,10 +23,6 @@
 
 namespace {
 
-void showMessageBox(const QString &text) {
-    Dialogs::current().messageBox(QStringLiteral("消息"), text, Dialogs::Icon::None, Dialogs::Buttons::Ok);
-}
-
 // The decoder of a catalogue format that is shown as a picture; nullptr for the others.
 const char *pictureDecoderFor(const QString &format) {
     if (format == QLatin1String("jpg"))
