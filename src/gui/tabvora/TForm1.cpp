@@ -170,6 +170,9 @@ void TForm1::connectHandlers() {
     click(BitBtn2, &TForm1::ZoomInMenuClick);
     click(BitBtn3, &TForm1::OldSizeMenuClick);
     click(Button4, &TForm1::Button4Click);
+    click(BitBtn14, &TForm1::BitBtn14Click);
+    click(BitBtn17, &TForm1::BitBtn17Click);
+    click(BitBtn18, &TForm1::BitBtn18Click);
     click(Button3, &TForm1::Image1Click);
     click(Button1, &TForm1::Button1Click);
 

@@ -186,24 +186,33 @@ public:
     // The favourites window made at start-up, never shown; each use of the command makes its own.
     TMediaForm *MediaForm = nullptr;
 
-    // ---- Media and tools (not built yet: TForm1PendingHandlers.cpp) ------------------------------
-    void Timer2Timer();
-    void Timer4Timer();
-    void BitBtn8Click();
-    void BitBtn10Click();
-    void BitBtn11Click();
-    void BitBtn12Click();
-    void BitBtn13Click();
+    // ---- Pages of the main window and the tip window: TForm1WebPages --------------------------------
+    void BitBtn14Click();
     void BitBtn15Click();
     void BitBtn16Click();
+    void BitBtn17Click();
+    void BitBtn18Click();
     void Button4Click();
-    void ToolButton22Click();
+    void HelpMenuClick();
+    void Timer2Timer();
+
+    // ---- Checking for a newer version: TForm1Upgrade ----------------------------------------------
+    void BitBtn12Click();
+
+    // ---- Skins, companion programs, help and about: TForm1Companions -------------------------------
     void N51Click();
     void N52Click();
     void N53Click();
     void N54Click();
-    void HelpMenuClick();
+    void BitBtn8Click();
+    void BitBtn11Click();
+    void ToolButton22Click();
     void N41Click();
+    void BitBtn13Click();
+
+    // ---- Not built yet: TForm1PendingHandlers.cpp ------------------------------------------------
+    void BitBtn10Click();
+    void Timer4Timer();
 
     // ---- Controls --------------------------------------------------------------------------------
     QMenuBar *MainMenu1;
