@@ -112,6 +112,5 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         text += file.lineEnding;
     QSaveFile out(path_);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        throw std::runtime_error(
-            QStringLiteral("无法写入文件 %1: %2").arg(path_, out.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("写 %1 失败").arg(path_).toStdString());
 }

@@ -16,8 +16,8 @@ public:
     // The value of key in section, or defaultValue when the file, section or key is missing.
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
 
-    // Sets key in section, adding the section or key when missing. Throws std::runtime_error when the
-    // file cannot be written.
+    // Sets key in section, adding the section or key when missing. Throws std::runtime_error with
+    // the text "写 <path> 失败" when the file cannot be written.
     void writeString(const QString &section, const QString &key, const QString &value);
 
 private:

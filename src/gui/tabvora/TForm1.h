@@ -209,6 +209,8 @@ public:
     void ToolButton22Click();
     void N41Click();
     void BitBtn13Click();
+    // Stores a skin path in config.ini, then applies the stored value.
+    void chooseSkin(const QString &windowsPath);
 
     // ---- Not built yet: TForm1PendingHandlers.cpp ------------------------------------------------
     void BitBtn10Click();

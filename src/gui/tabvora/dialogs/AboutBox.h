@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The about box: the program picture, its name and version, the authors and the home page.
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget *parent = nullptr);
+
+    // Opens the home page in the desktop's browser.
+    void Label3Click();
+
+    QLabel *ProgramIcon;
+    QLabel *ProductName;
+    QLabel *Version;
+    QPushButton *Label3;
+    QPushButton *OKButton;
+};

@@ -1,0 +1,194 @@
+// Skins, companion programs, the user guide and the about box, through the main window's commands.
+// Companion programs are stand-in scripts that record how they were started.
+#include "AboutBox.h"
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class CompanionsTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        previousPath_ = qgetenv("PATH");
+        workingDirectory_ = QDir::currentPath();
+        qApp->setStyleSheet({});
+    }
+    void TearDown() override {
+        qputenv("PATH", previousPath_);
+        QDir::setCurrent(workingDirectory_);
+        qApp->setStyleSheet({});
+    }
+
+    // A stand-in program that writes its arguments into "<marker>" in the program folder.
+    void writeStandIn(const QString &path, const QString &marker) {
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"started $*\" > \"" + folder.file(marker).toUtf8() + "\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // A folder of stand-in programs, put on PATH instead of the system's.
+    QString standInPathFolder() {
+        const QString bin = folder.file(QStringLiteral("standins"));
+        QDir().mkpath(bin);
+        qputenv("PATH", QFile::encodeName(bin));
+        return bin;
+    }
+    bool started(const QString &marker) {
+        // The stand-in runs as its own process; its marker appears when it has run.
+        return QTest::qWaitFor([&] { return QFile::exists(folder.file(marker)); }, 10000);
+    }
+    void layOutSkins() {
+        for (const char *name : {"gtpskin", "mxskin", "plexm", "dnskin"})
+            folder.writeFile(QStringLiteral("Skin/%1.skn").arg(QLatin1String(name)),
+                             QByteArray("QWidget { border: 1px solid #123; } /* ") + name + " */");
+    }
+
+    QByteArray previousPath_;
+    QString workingDirectory_;
+};
+
+struct SkinCase {
+    QAction *TForm1::*item;
+    const char *stored;
+    const char *file;
+};
+
+TEST_F(CompanionsTest, EachSkinIsStoredAsWindowsTextThenAppliedFromTheStoredValue) {
+    const SkinCase cases[] = {
+        {&TForm1::N51, ".\\Skin\\gtpskin.skn", "Skin/gtpskin.skn"},
+        {&TForm1::N52, ".\\Skin\\mxskin.skn", "Skin/mxskin.skn"},
+        {&TForm1::N53, ".\\Skin\\plexm.skn", "Skin/plexm.skn"},
+        {&TForm1::N54, ".\\Skin\\dnskin.skn", "Skin/dnskin.skn"},
+    };
+    layOutSkins();
+    QDir::setCurrent(folder.path());
+    TForm1 &window = openWindow();
+    for (const SkinCase &skin : cases) {
+        (window.*skin.item)->trigger();
+        EXPECT_TRUE(folder.readFile(QStringLiteral("config.ini")).contains(QByteArray("path=") + skin.stored))
+            << skin.stored;
+        EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(folder.readFile(QLatin1String(skin.file))));
+    }
+    EXPECT_TRUE(dialogs->calls.empty());
+}
+
+TEST_F(CompanionsTest, ASkinMissingFromTheWorkingDirectoryIsStoredButLeavesTheLookInForce) {
+    layOutSkins();
+    QDir::setCurrent(folder.path());
+    TForm1 &window = openWindow();
+    window.N51->trigger();
+    const QString gtpLook = qApp->styleSheet();
+
+    // Importing favourites may have moved the working directory away from the program folder.
+    QDir::setCurrent(QDir::tempPath());
+    window.N54->trigger();
+    EXPECT_TRUE(folder.readFile(QStringLiteral("config.ini")).contains("path=.\\Skin\\dnskin.skn"));
+    EXPECT_EQ(qApp->styleSheet(), gtpLook);
+}
+
+TEST_F(CompanionsTest, AConfigFileThatCannotBeWrittenIsReportedAndTheSkinStays) {
+    layOutSkins();
+    QDir::setCurrent(folder.path());
+    TForm1 &window = openWindow();
+    window.N51->trigger();
+    const QString gtpLook = qApp->styleSheet();
+    // A folder in the file's place refuses the write, even to root.
+    QFile::remove(folder.file(QStringLiteral("config.ini")));
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("config.ini"))));
+
+    window.N52->trigger();
+    EXPECT_EQ(dialogs->messages(),
+              QStringList{QStringLiteral("写 %1 失败").arg(folder.file(QStringLiteral("config.ini")))});
+    EXPECT_EQ(qApp->styleSheet(), gtpLook);
+}
+
+TEST_F(CompanionsTest, TheRecorderStartsFromTheProgramFolderWithoutArguments) {
+    writeStandIn(folder.file(QStringLiteral("vireco")), QStringLiteral("vireco.started"));
+    TForm1 &window = openWindow();
+    QTest::mouseClick(window.BitBtn8, Qt::LeftButton);
+    ASSERT_TRUE(started(QStringLiteral("vireco.started")));
+    EXPECT_EQ(folder.readFile(QStringLiteral("vireco.started")), "started \n");
+    EXPECT_TRUE(dialogs->calls.empty());
+}
+
+TEST_F(CompanionsTest, TheScoreEditorIsFoundInTheProgramFolderBeforePath) {
+    const QString bin = standInPathFolder();
+    writeStandIn(bin + QStringLiteral("/kolvex"), QStringLiteral("path-kolvex.started"));
+    TForm1 &window = openWindow();
+
+    window.RunMenu->trigger();
+    ASSERT_TRUE(started(QStringLiteral("path-kolvex.started")));
+
+    writeStandIn(folder.file(QStringLiteral("kolvex")), QStringLiteral("folder-kolvex.started"));
+    QTest::mouseClick(window.BitBtn11, Qt::LeftButton);
+    EXPECT_TRUE(started(QStringLiteral("folder-kolvex.started")));
+}
+
+TEST_F(CompanionsTest, TheTablatureEditorIsStartedFromPath) {
+    const QString bin = standInPathFolder();
+    writeStandIn(bin + QStringLiteral("/tuxguitar"), QStringLiteral("tuxguitar.started"));
+    TForm1 &window = openWindow();
+    window.ToolButton22Click();
+    EXPECT_TRUE(started(QStringLiteral("tuxguitar.started")));
+}
+
+TEST_F(CompanionsTest, MissingCompanionProgramsStartNothingAndSayNothing) {
+    standInPathFolder();
+    TForm1 &window = openWindow();
+    window.BitBtn8Click();
+    window.BitBtn11Click();
+    window.ToolButton22Click();
+    window.N41Click();
+    EXPECT_TRUE(dialogs->calls.empty());
+}
+
+TEST_F(CompanionsTest, TheUserGuideIsTheCompiledHelpWhenThereIsOneElseOurPage) {
+    TForm1 &window = openWindow();
+    folder.writeFile(QStringLiteral("help.html"), "<html></html>");
+    window.N41->trigger();
+    folder.writeFile(QStringLiteral("help.chm"), "ITSF");
+    window.N41->trigger();
+
+    ASSERT_EQ(dialogs->calls.size(), 2u);
+    EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("document"));
+    EXPECT_EQ(dialogs->calls[0].text, folder.file(QStringLiteral("help.html")));
+    EXPECT_EQ(dialogs->calls[1].text, folder.file(QStringLiteral("help.chm")));
+}
+
+TEST_F(CompanionsTest, TheAboutBoxShowsTheProgramAndOpensTheHomePage) {
+    qputenv("TABVORA_SERVER", "http://127.0.0.1:9");
+    TForm1 &window = openWindow();
+    dialogs->modals.push_back([](QDialog &box) {
+        EXPECT_EQ(box.windowTitle(), QStringLiteral(" 关于"));
+        EXPECT_EQ(box.size(), QSize(298, 213));
+        auto &about = dynamic_cast<TAboutBox &>(box);
+        EXPECT_EQ(about.ProductName->text(), QStringLiteral("TabvoraV4.0"));
+        EXPECT_EQ(about.Version->text(), QStringLiteral("版本：Version 4.0"));
+        EXPECT_EQ(about.ProgramIcon->pixmap().size(), QSize(65, 65));
+        EXPECT_EQ(about.Label3->text(), QStringLiteral("http://127.0.0.1:9/"));
+        EXPECT_TRUE(about.OKButton->isDefault());
+        box.show();
+        QTest::mouseClick(about.Label3, Qt::LeftButton);
+        QTest::mouseClick(about.OKButton, Qt::LeftButton);
+        EXPECT_EQ(box.result(), QDialog::Accepted);
+        return box.result();
+    });
+    QTest::mouseClick(window.BitBtn13, Qt::LeftButton);
+    qunsetenv("TABVORA_SERVER");
+
+    ASSERT_EQ(dialogs->calls.size(), 2u);
+    EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("modal"));
+    EXPECT_EQ(dialogs->calls[1].kind, QStringLiteral("browser"));
+    EXPECT_EQ(dialogs->calls[1].text, QStringLiteral("http://127.0.0.1:9/"));
+}
+
+} // namespace
