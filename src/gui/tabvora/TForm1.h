@@ -137,6 +137,7 @@ public:
     // Whether the picture menu pops up on a right click.
     bool imageMenuSwitch = false;
     ZoomLimits zoomLimits;
+    // Printing is hidden and prints nothing.
     void PrintMenuClick();
     void AddBookMarkMenuClick();
     void VFmenuClick();
@@ -171,6 +172,8 @@ public:
     void Timer3Timer();
     void MediaPlayer1Notify();
     void Lv1KeyDown(int key);
+    // Bound to the player's spare timer, which is never started.
+    void Timer4Timer();
     void PlaybackSpeedChange();
     void SetLoopStartClick();
     void SetLoopEndClick();
@@ -214,7 +217,6 @@ public:
 
     // ---- Not built yet: TForm1PendingHandlers.cpp ------------------------------------------------
     void BitBtn10Click();
-    void Timer4Timer();
 
     // ---- Controls --------------------------------------------------------------------------------
     QMenuBar *MainMenu1;

@@ -230,3 +230,5 @@ void TForm1::TreeView3Change(QTreeWidgetItem *entry) {
         Edit5->setText(node->text(0));
     }
 }
+
+void TForm1::PrintMenuClick() {}

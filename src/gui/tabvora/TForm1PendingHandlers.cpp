@@ -2,7 +2,4 @@
 // complete; each handler moves to its own feature file (TForm1<Feature>.cpp) when it is built.
 #include "TForm1.h"
 
-void TForm1::PrintMenuClick() {}
-
-void TForm1::Timer4Timer() {}
 void TForm1::BitBtn10Click() {}

@@ -228,3 +228,5 @@ void TForm1::applyLoopPoints() {
     LoopLabel->setText(shown.isEmpty() ? QString()
                                        : QStringLiteral("循环：") + shown.join(QStringLiteral(" – ")));
 }
+
+void TForm1::Timer4Timer() {}
