@@ -7,12 +7,10 @@
 #include "ServerAddress.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 QLabel *textLabel(QWidget *parent, const QString &text) {
@@ -30,15 +28,16 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     boxFont.setPixelSize(13);
     setFont(boxFont);
 
-    // A raised bevel with a lowered one inside, around everything but the button.
+    // Laid out by position like the original box, so that it fits its fixed size in every skin.
     auto *outer = named(new QFrame(this), "Panel1");
     outer->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    outer->setGeometry(8, 8, 282, 164);
     auto *inner = new QFrame(outer);
     inner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    (new QVBoxLayout(outer))->addWidget(inner);
+    inner->setGeometry(4, 4, 274, 156);
 
     ProgramIcon = named(new QLabel(inner), "ProgramIcon");
-    ProgramIcon->setFixedSize(65, 65);
+    ProgramIcon->setGeometry(8, 8, 65, 65);
     ProgramIcon->setPixmap(QPixmap::fromImage(programPicture(65)));
     ProgramIcon->setAccessibleName(QStringLiteral("Tabvora"));
 
@@ -47,49 +46,37 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     titleFont.setPixelSize(24);
     titleFont.setBold(true);
     ProductName->setFont(titleFont);
+    ProductName->setGeometry(84, 10, 184, 32);
     Version = named(textLabel(inner, QStringLiteral("版本：Version 4.0")), "Version");
+    Version->setGeometry(84, 48, 184, 18);
 
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(ProgramIcon);
-    auto *names = new QVBoxLayout;
-    names->addWidget(ProductName);
-    names->addWidget(Version);
-    heading->addLayout(names, 1);
+    int lineTop = 80;
+    for (const QString &line :
+         {QStringLiteral("作者：Tabvora 开发小组"), QStringLiteral("用户交流群：请在官方主页上加入"),
+          QStringLiteral("意见与建议：请在官方主页上留言")}) {
+        textLabel(inner, line)->setGeometry(8, lineTop, 262, 17);
+        lineTop += 18;
+    }
+    auto *siteName = textLabel(inner, QStringLiteral("Fretmoor网站"));
+    siteName->setGeometry(8, lineTop, 84, 17);
 
     const QString homePage = serverAddress() + QLatin1Char('/');
     // A link-looking button: it opens with the mouse and with the keyboard alike.
     Label3 = named(new QPushButton(homePage, inner), "Label3");
     Label3->setFlat(true);
-    Label3->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: "
-                                         "none; padding: 0; text-align: left; }"));
+    Label3->setStyleSheet(
+        QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
+                       "padding: 0; text-align: left; background: transparent; }"));
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setAccessibleName(QStringLiteral("Fretmoor网站"));
     Label3->setAccessibleDescription(homePage);
+    Label3->setGeometry(92, lineTop, 178, 17);
     connect(Label3, &QPushButton::clicked, this, guardedSlot(this, &TAboutBox::Label3Click));
-
-    auto *site = new QHBoxLayout;
-    site->addWidget(textLabel(inner, QStringLiteral("Fretmoor网站")));
-    site->addWidget(Label3, 1);
-
-    auto *text = new QVBoxLayout(inner);
-    text->addLayout(heading);
-    text->addWidget(textLabel(inner, QStringLiteral("作者：Tabvora 开发小组")));
-    text->addWidget(textLabel(inner, QStringLiteral("用户交流群：请在官方主页上加入")));
-    text->addWidget(textLabel(inner, QStringLiteral("意见与建议：请在官方主页上留言")));
-    text->addLayout(site);
 
     OKButton = named(new QPushButton(QStringLiteral("确 定"), this), "OKButton");
     OKButton->setDefault(true);
+    OKButton->setGeometry(111, 180, 75, 25);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKButton);
-    buttons->addStretch(1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(outer, 1);
-    layout->addLayout(buttons);
 }
 
 void TAboutBox::Label3Click() {
