@@ -1,6 +1,10 @@
 #include "Sounds.h"
 
+#include "DrumSounds.h"
 #include "WaveFile.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <cmath>
 #include <cstdint>
@@ -71,4 +75,21 @@ QByteArray metronomeSound(const QString &name) {
     if (index < 0)
         return {};
     return makeWaveFile({1, sampleRate, 16}, synthesize(recipes[index]));
+}
+
+QString writeSoundFiles(const QString &folder) {
+    const QDir dir(folder);
+    if (!QDir().mkpath(dir.absolutePath()))
+        return dir.absolutePath();
+    QList<std::pair<QString, QByteArray>> files;
+    for (const QString &name : metronomeSoundNames())
+        files.append({name + QStringLiteral(".WAV"), metronomeSound(name)});
+    for (Drum drum : drumKit)
+        files.append({drumFileName(drum), drumSound(drum)});
+    for (const auto &[name, bytes] : files) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return file.fileName();
+    }
+    return {};
 }

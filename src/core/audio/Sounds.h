@@ -11,3 +11,7 @@ const QByteArray &builtInClick();
 // The five sound files of the program folder's "sound" folder, by the name the metronome shows.
 QStringList metronomeSoundNames();
 QByteArray metronomeSound(const QString &name);
+
+// Writes the program's sound files into a folder, made when missing: the metronome's five and the
+// drum kit's. Answers the path that could not be written, or an empty text when all were.
+QString writeSoundFiles(const QString &folder);

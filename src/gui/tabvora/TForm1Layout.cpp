@@ -2,6 +2,7 @@
 // status bar. Handlers are bound in TForm1.cpp.
 #include "TForm1.h"
 
+#include "DrumKit.h"
 #include "ObjectNames.h"
 #include "PictureControl.h"
 #include "RowIndicator.h"
@@ -487,6 +488,9 @@ void TForm1::createOtherPages() {
     };
     std::tie(TabSheet4, BitBtn14) = makePage("TabSheet4", QStringLiteral("和弦查询"), "BitBtn14", {});
     std::tie(TabSheet5, BitBtn17) = makePage("TabSheet5", QStringLiteral("架子鼓"), "BitBtn17", {});
+    auto *drums = static_cast<QBoxLayout *>(TabSheet5->layout());
+    drums->insertWidget(1, new DrumKit(TabSheet5), 1); // the kit takes the room the stretch held
+    drums->setStretch(2, 0);
     std::tie(TabSheet6, BitBtn18) =
         makePage("TabSheet6", QStringLiteral("吉他视频搜索"), "BitBtn18", QStringLiteral("吉他视频搜索："));
 }

@@ -1,0 +1,281 @@
+#include "SoundMixer.h"
+
+#include "AudioService.h"
+#include "GstPtr.h"
+#include "OwnerThread.h"
+#include "PipelineParsing.h"
+#include "WaveFile.h"
+
+#include <QPointer>
+#include <QtEndian>
+
+#include <gst/app/gstappsrc.h>
+#include <gst/audio/audio.h>
+#include <gst/audio/gstaudiobasesink.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+void mixVoices(std::span<qint16> out, std::span<MixerVoice> voices) {
+    // In slices, so that the wide sums stay on the stack of the streaming thread.
+    constexpr std::size_t slice = 1024;
+    std::array<qint32, slice> sum;
+    for (std::size_t start = 0; start < out.size(); start += slice) {
+        const std::size_t count = std::min(slice, out.size() - start);
+        std::fill_n(sum.begin(), count, 0);
+        for (MixerVoice &voice : voices) {
+            const std::size_t take = std::min(count, voice.remaining());
+            const qint16 *from = voice.samples ? voice.samples->data() + voice.position : nullptr;
+            for (std::size_t i = 0; i < take; ++i)
+                sum[i] += from[i];
+            voice.position += take;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            out[start + i] = static_cast<qint16>(std::clamp<qint32>(
+                sum[i], std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+    }
+}
+
+std::ptrdiff_t voiceToDrop(std::span<const MixerVoice> voices, std::size_t graceSamples) {
+    std::ptrdiff_t nearestEnd = -1;
+    std::ptrdiff_t longestSounding = -1;
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        if (voices[i].position >= graceSamples &&
+            (nearestEnd < 0 || voices[i].remaining() < voices[nearestEnd].remaining()))
+            nearestEnd = at;
+        if (longestSounding < 0 || voices[i].position > voices[longestSounding].position)
+            longestSounding = at;
+    }
+    return nearestEnd >= 0 ? nearestEnd : longestSounding;
+}
+
+// The pipeline and what its streaming thread shares with the mixer: voices arrive through
+// `incoming` (the only thing both threads touch, under the lock); the streaming thread owns
+// `voices` and mixes them whenever the source asks for more.
+struct SoundMixer::Output {
+    GstPtr<GstElement> pipeline;
+    GstPtr<GstElement> source;
+    QPointer<SoundMixer> owner;
+    std::size_t voiceCap = defaultVoiceCap;
+
+    std::mutex lock;
+    std::vector<MixerVoice> incoming;
+
+    std::vector<MixerVoice> voices;
+    guint64 framesSent = 0;
+
+    ~Output() {
+        if (pipeline) {
+            gst_bus_set_sync_handler(GST_ELEMENT_BUS(pipeline.get()), nullptr, nullptr, nullptr);
+            // Stops the streaming thread: nothing below runs after this.
+            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        }
+    }
+
+    // On the streaming thread: the next buffer of the mix.
+    void fill() {
+        std::vector<MixerVoice> arrived;
+        {
+            const std::lock_guard guard(lock);
+            arrived.swap(incoming);
+        }
+        std::vector<quint64> started;
+        std::vector<quint64> finished;
+        constexpr std::size_t grace = sampleRate / 20 * channels; // 50 ms
+        for (MixerVoice &voice : arrived) {
+            if (voices.size() >= voiceCap) {
+                const std::ptrdiff_t drop = voiceToDrop(voices, grace);
+                finished.push_back(voices[static_cast<std::size_t>(drop)].id);
+                voices.erase(voices.begin() + drop);
+            }
+            started.push_back(voice.id);
+            voices.push_back(std::move(voice));
+        }
+
+        constexpr gsize bytes = framesPerBuffer * channels * sizeof(qint16);
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+            mixVoices(std::span(reinterpret_cast<qint16 *>(map.data), framesPerBuffer * channels), voices);
+            gst_buffer_unmap(buffer, &map);
+        }
+        std::erase_if(voices, [&finished](const MixerVoice &voice) {
+            if (voice.remaining() > 0)
+                return false;
+            finished.push_back(voice.id);
+            return true;
+        });
+
+        GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(framesSent, GST_SECOND, sampleRate);
+        framesSent += framesPerBuffer;
+        GST_BUFFER_DURATION(buffer) =
+            gst_util_uint64_scale(framesSent, GST_SECOND, sampleRate) - GST_BUFFER_PTS(buffer);
+        gst_app_src_push_buffer(GST_APP_SRC(source.get()), buffer);
+
+        if (!started.empty() || !finished.empty())
+            postToOwner(owner, [started = std::move(started), finished = std::move(finished)](
+                                   SoundMixer *mixer) { mixer->report(started, finished); });
+    }
+};
+
+namespace {
+
+// An audio device's sink keeps 200 ms queued by default; a drum hit would sound that late.
+void shortenDeviceBuffer(GstElement *element) {
+    if (GST_IS_AUDIO_BASE_SINK(element))
+        g_object_set(element, "buffer-time", gint64{40000}, "latency-time", gint64{10000}, nullptr);
+}
+
+} // namespace
+
+SoundMixer::SoundMixer(QObject *parent, int voiceCap) : QObject(parent), voiceCap_(std::max(1, voiceCap)) {
+    ensureGstInitialised();
+}
+
+SoundMixer::~SoundMixer() = default;
+
+MixerSamples SoundMixer::decode(const QByteArray &wave) {
+    const std::optional<WaveData> data = readWaveFile(wave);
+    if (!data)
+        return nullptr;
+    const WaveFormat &format = data->format;
+    const int bytesPerSample = format.bitsPerSample / 8;
+    const qsizetype frames = data->samples.size() / (bytesPerSample * format.channels);
+    if (frames == 0)
+        return nullptr;
+    const char *bytes = data->samples.constData();
+    auto sampleAt = [&](qsizetype frame, int channel) -> double {
+        const char *at = bytes + (frame * format.channels + channel) * bytesPerSample;
+        return bytesPerSample == 1 ? (static_cast<quint8>(*at) - 128) * 256.0 : qFromLittleEndian<qint16>(at);
+    };
+    // Mono goes to both sides; further channels beyond two are left out. Other rates are brought to
+    // ours by linear interpolation, which is plenty for short effects.
+    const int right = format.channels > 1 ? 1 : 0;
+    if (format.sampleRate == sampleRate && bytesPerSample == 2) {
+        // Our own sound files: nothing to do but spread them to both sides.
+        auto out = std::make_shared<std::vector<qint16>>(static_cast<std::size_t>(frames * channels));
+        for (qsizetype i = 0; i < frames; ++i) {
+            const char *at = bytes + i * format.channels * 2;
+            (*out)[static_cast<std::size_t>(i * 2)] = qFromLittleEndian<qint16>(at);
+            (*out)[static_cast<std::size_t>(i * 2 + 1)] = qFromLittleEndian<qint16>(at + right * 2);
+        }
+        return out;
+    }
+    const auto outFrames = std::max<qsizetype>(1, frames * sampleRate / format.sampleRate);
+    auto out = std::make_shared<std::vector<qint16>>(static_cast<std::size_t>(outFrames * channels));
+    for (qsizetype i = 0; i < outFrames; ++i) {
+        const double at = static_cast<double>(i) * format.sampleRate / sampleRate;
+        const auto before = std::min(static_cast<qsizetype>(at), frames - 1);
+        const qsizetype after = std::min(before + 1, frames - 1);
+        const double weight = at - static_cast<double>(before);
+        for (int side = 0; side < channels; ++side) {
+            const int channel = side == 0 ? 0 : right;
+            const double value = sampleAt(before, channel) * (1 - weight) + sampleAt(after, channel) * weight;
+            (*out)[static_cast<std::size_t>(i * channels + side)] = static_cast<qint16>(std::lround(value));
+        }
+    }
+    return out;
+}
+
+bool SoundMixer::ensureOutput() {
+    if (output_)
+        return true;
+    ParsedPipeline parsed =
+        parsePipeline(QStringLiteral("appsrc name=source format=time stream-type=stream ! "
+                                     "audioconvert ! audioresample ! ") +
+                      AudioService::outputDescription() + QStringLiteral(" name=output"));
+    if (!parsed.pipeline) {
+        reportError(parsed.error);
+        return false;
+    }
+    auto output = std::make_unique<Output>();
+    output->owner = this;
+    output->voiceCap = static_cast<std::size_t>(voiceCap_);
+    output->pipeline = std::move(parsed.pipeline);
+    output->source = elementByName(output->pipeline.get(), "source");
+    const GstPtr<GstElement> sink = elementByName(output->pipeline.get(), "output");
+    if (!output->source || !sink)
+        return false;
+    shortenDeviceBuffer(sink.get());
+    // An automatic output makes its device's sink only while it starts.
+    g_signal_connect(
+        output->pipeline.get(), "deep-element-added",
+        G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer) { shortenDeviceBuffer(element); }),
+        nullptr);
+
+    const GstPtr<GstCaps> caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(S16),
+                                                   "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT,
+                                                   sampleRate, "channels", G_TYPE_INT, channels, nullptr));
+    GstAppSrc *source = GST_APP_SRC(output->source.get());
+    gst_app_src_set_caps(source, caps.get());
+    // One buffer queued at most: the source asks for the next as soon as the last has gone on.
+    gst_app_src_set_max_bytes(source, framesPerBuffer * channels * sizeof(qint16));
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = [](GstAppSrc *, guint, gpointer data) { static_cast<Output *>(data)->fill(); };
+    gst_app_src_set_callbacks(source, &callbacks, output.get(), nullptr);
+
+    gst_bus_set_sync_handler(
+        GST_ELEMENT_BUS(output->pipeline.get()),
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                const GstPtr<GError> error = errorOf(message);
+                const QString text = QString::fromUtf8(error ? error->message : "audio output error");
+                postToOwner(static_cast<Output *>(data)->owner,
+                            [text](SoundMixer *mixer) { mixer->reportError(text); });
+            }
+            return dropMessage(message);
+        },
+        output.get(), nullptr);
+    if (gst_element_set_state(output->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        reportError(
+            QStringLiteral("cannot start the audio output %1").arg(AudioService::outputDescription()));
+        return false;
+    }
+    output_ = std::move(output);
+    return true;
+}
+
+quint64 SoundMixer::play(const MixerSamples &sound) {
+    if (!sound || sound->empty() || !ensureOutput())
+        return 0;
+    const quint64 voice = nextVoice_++;
+    active_.insert(voice);
+    const std::lock_guard guard(output_->lock);
+    output_->incoming.push_back({voice, sound, 0});
+    return voice;
+}
+
+void SoundMixer::prepare() {
+    ensureOutput();
+}
+
+void SoundMixer::stop() {
+    output_.reset();
+    finishAll();
+}
+
+void SoundMixer::report(const std::vector<quint64> &started, const std::vector<quint64> &finished) {
+    // Reports of an output already let go name voices no longer active, and are passed over.
+    for (quint64 voice : started)
+        if (active_.contains(voice))
+            emit voiceStarted(voice);
+    for (quint64 voice : finished)
+        if (active_.remove(voice))
+            emit voiceFinished(voice);
+}
+
+void SoundMixer::reportError(const QString &message) {
+    output_.reset();
+    finishAll();
+    emit playbackError(message);
+}
+
+void SoundMixer::finishAll() {
+    const QSet<quint64> silenced = std::exchange(active_, {});
+    for (quint64 voice : silenced)
+        emit voiceFinished(voice);
+}
