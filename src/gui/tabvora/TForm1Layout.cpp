@@ -2,6 +2,7 @@
 // status bar. Handlers are bound in TForm1.cpp.
 #include "TForm1.h"
 
+#include "ChordChart.h"
 #include "ObjectNames.h"
 #include "PictureControl.h"
 #include "RowIndicator.h"
@@ -486,6 +487,10 @@ void TForm1::createOtherPages() {
         return std::pair{page, back};
     };
     std::tie(TabSheet4, BitBtn14) = makePage("TabSheet4", QStringLiteral("和弦查询"), "BitBtn14", {});
+    // The chord chart takes the room below the back button.
+    auto *chordPage = static_cast<QVBoxLayout *>(TabSheet4->layout());
+    const std::unique_ptr<QLayoutItem> stretch(chordPage->takeAt(1));
+    chordPage->addWidget(named(new ChordChart(ChordChart::defaultDataPath(), TabSheet4), "ChordChart1"), 1);
     std::tie(TabSheet5, BitBtn17) = makePage("TabSheet5", QStringLiteral("架子鼓"), "BitBtn17", {});
     std::tie(TabSheet6, BitBtn18) =
         makePage("TabSheet6", QStringLiteral("吉他视频搜索"), "BitBtn18", QStringLiteral("吉他视频搜索："));
