@@ -2,6 +2,7 @@
 // status bar. Handlers are bound in TForm1.cpp.
 #include "TForm1.h"
 
+#include "ChordChart.h"
 #include "DrumKit.h"
 #include "ObjectNames.h"
 #include "PictureControl.h"
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -470,8 +473,10 @@ void TForm1::createScorePage() {
 }
 
 void TForm1::createOtherPages() {
+    // Each page: a strip with the back button at the top right, the page's tool filling the rest.
+    // The tool is made after the back button, so that Tab reaches the button first.
     auto makePage = [this](const char *name, const QString &title, const char *buttonName,
-                           const QString &label) {
+                           const QString &label, const std::function<QWidget *(QWidget * page)> &makeTool) {
         auto *page = named(new QWidget(PageControl1), name);
         page->setWindowTitle(title);
         auto *layout = new QVBoxLayout(page);
@@ -482,15 +487,20 @@ void TForm1::createOtherPages() {
         auto *back = named(new QPushButton(QStringLiteral("返回"), page), buttonName);
         strip->addWidget(back);
         layout->addLayout(strip);
-        layout->addStretch(1);
+        if (makeTool) {
+            layout->addWidget(makeTool(page), 1);
+        } else {
+            layout->addStretch(1);
+        }
         PageControl1->addWidget(page);
         return std::pair{page, back};
     };
-    std::tie(TabSheet4, BitBtn14) = makePage("TabSheet4", QStringLiteral("和弦查询"), "BitBtn14", {});
-    std::tie(TabSheet5, BitBtn17) = makePage("TabSheet5", QStringLiteral("架子鼓"), "BitBtn17", {});
-    auto *drums = static_cast<QBoxLayout *>(TabSheet5->layout());
-    drums->insertWidget(1, new DrumKit(TabSheet5), 1); // the kit takes the room the stretch held
-    drums->setStretch(2, 0);
-    std::tie(TabSheet6, BitBtn18) =
-        makePage("TabSheet6", QStringLiteral("吉他视频搜索"), "BitBtn18", QStringLiteral("吉他视频搜索："));
+    std::tie(TabSheet4, BitBtn14) =
+        makePage("TabSheet4", QStringLiteral("和弦查询"), "BitBtn14", {}, [](QWidget *page) {
+            return named(new ChordChart(ChordChart::defaultDataPath(), page), "ChordChart1");
+        });
+    std::tie(TabSheet5, BitBtn17) = makePage("TabSheet5", QStringLiteral("架子鼓"), "BitBtn17", {},
+                                             [](QWidget *page) { return new DrumKit(page); });
+    std::tie(TabSheet6, BitBtn18) = makePage("TabSheet6", QStringLiteral("吉他视频搜索"), "BitBtn18",
+                                             QStringLiteral("吉他视频搜索："), {});
 }
