@@ -2,20 +2,98 @@
 //   tabvora-catalogue <scores folder> <web folder> [--catalogue <gtpic.db>]
 // The web folder can then be served by any static web server; the catalogue file (by default
 // <web folder>/gtpic.db) lists the scores for the program's search.
+// It also publishes signed updates of the program in such a web folder:
+//   tabvora-catalogue keygen <secret key file>
+//   tabvora-catalogue sign <secret key file> <folder of new files> <web folder> --version N
+//                          [--message TEXT] [--date TEXT]
 #include "CatalogueSite.h"
 #include "LibraryFiles.h"
 #include "OnlineCatalogue.h"
+#include "UpgradePublish.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
+namespace {
+
+// Prints the help and answers the exit code of a command line that is not one.
+int usage(const QCommandLineParser &options) {
+    std::fprintf(stderr, "%s", qPrintable(options.helpText()));
+    return 2;
+}
+
+int keygenCommand(const QCoreApplication &app) {
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral(
+        "Makes the key pair that signs the program's updates: the secret key goes into the file "
+        "(readable by its owner only), the public key is printed for the program's setting."));
+    options.addHelpOption();
+    options.addPositionalArgument(QStringLiteral("keygen"), QStringLiteral("The command."));
+    options.addPositionalArgument(QStringLiteral("key"), QStringLiteral("The secret key file to create."));
+    options.process(app);
+    const QStringList arguments = options.positionalArguments();
+    if (arguments.size() != 2)
+        return usage(options);
+    const SigningKeyPair keys = newSigningKeyPair();
+    writeSecretKeyFile(arguments[1], keys);
+    std::printf(
+        "secret key: %s (keep it private)\npublic key: %s\n"
+        "give the program the public key: TABVORA_UPGRADE_KEY=<public key>, or [upgrade] key=<public key> "
+        "in config.ini\n",
+        qPrintable(QDir::toNativeSeparators(arguments[1])), keys.publicKey.toBase64().constData());
+    return 0;
+}
+
+int signCommand(const QCoreApplication &app) {
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral(
+        "Publishes a new version of the program in a web folder: copies the new files to "
+        "gtpup/files/<version>/ and writes the signed information file gtpup/AutoUpgraderPro.inf."));
+    options.addHelpOption();
+    options.addPositionalArgument(QStringLiteral("sign"), QStringLiteral("The command."));
+    options.addPositionalArgument(QStringLiteral("key"),
+                                  QStringLiteral("The secret key file (from keygen)."));
+    options.addPositionalArgument(
+        QStringLiteral("files"),
+        QStringLiteral("The folder of new files, laid out as in the program folder."));
+    options.addPositionalArgument(QStringLiteral("web"), QStringLiteral("The web folder to publish in."));
+    const QCommandLineOption versionOption(
+        QStringLiteral("version"),
+        QStringLiteral("The new version's number, larger than the installed one's."),
+        QStringLiteral("number"));
+    const QCommandLineOption messageOption(
+        QStringLiteral("message"), QStringLiteral("What the new version brings. Default: first release."),
+        QStringLiteral("text"), QStringLiteral("first release"));
+    const QCommandLineOption dateOption(
+        QStringLiteral("date"), QStringLiteral("The release date. Default: today."), QStringLiteral("text"));
+    options.addOptions({versionOption, messageOption, dateOption});
+    options.process(app);
+    const QStringList arguments = options.positionalArguments();
+    bool numbered = false;
+    const int version = options.value(versionOption).toInt(&numbered);
+    if (arguments.size() != 4 || !numbered || version <= 0)
+        return usage(options);
+    const QString date =
+        options.isSet(dateOption) ? options.value(dateOption) : QDate::currentDate().toString(Qt::ISODate);
+    const PublishedUpgrade published =
+        publishUpgrade(arguments[2], arguments[3], readSecretKeyFile(arguments[1]), version,
+                       options.value(messageOption), date);
+    for (const QString &name : published.leftOut)
+        std::printf("left out (the user's own file): %s\n", qPrintable(name));
+    std::printf("version %d: %zu files signed\ninformation file: %s\n", version, published.info.files.size(),
+                qPrintable(QDir::toNativeSeparators(
+                    QDir(arguments[3]).filePath(QStringLiteral("gtpup/AutoUpgraderPro.inf")))));
+    return 0;
+}
+
+int catalogueCommand(const QCoreApplication &app) {
     QCommandLineParser options;
     options.setApplicationDescription(
         QStringLiteral("Writes a web folder serving the score files (jpg, gif, rar, zip) of a folder, and a "
@@ -31,35 +109,46 @@ int main(int argc, char *argv[]) {
     options.addOption(catalogueOption);
     options.process(app);
     const QStringList folders = options.positionalArguments();
-    if (folders.size() != 2) {
-        std::fprintf(stderr, "%s", qPrintable(options.helpText()));
-        return 2;
-    }
+    if (folders.size() != 2)
+        return usage(options);
     const QString scoresFolder = folders[0];
     const QString webFolder = QFileInfo(folders[1]).absoluteFilePath();
     const QString cataloguePath = options.isSet(catalogueOption)
                                       ? options.value(catalogueOption)
                                       : QDir(webFolder).filePath(QLatin1String(catalogueFileName));
+    const std::vector<SiteScore> found =
+        scoreFilesUnder(scoresFolder, QDir(webFolder).filePath(QStringLiteral("gtso")));
+    // The files are in place before the catalogue lists them.
+    writeCatalogueSite(webFolder, found);
+    std::vector<OnlineScore> entries;
+    entries.reserve(found.size());
+    for (const SiteScore &score : found)
+        entries.push_back({score.name, score.format, score.address});
+    createCatalogueFile(cataloguePath);
+    db::Connection catalogue = openCatalogue(cataloguePath);
+    replaceOnlineScores(catalogue, entries);
+    std::printf("%zu scores in %s\ncatalogue: %s\nserve it with: cd %s && python3 -m http.server 8000\n"
+                "and start tabvora with TABVORA_SERVER=http://<this machine>:8000\n",
+                found.size(), qPrintable(QDir::toNativeSeparators(webFolder)),
+                qPrintable(QDir::toNativeSeparators(cataloguePath)),
+                qPrintable(QDir::toNativeSeparators(webFolder)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    // A scores folder named like a command is given as "./sign".
+    const char *command = argc > 1 ? argv[1] : "";
     try {
-        const std::vector<SiteScore> found =
-            scoreFilesUnder(scoresFolder, QDir(webFolder).filePath(QStringLiteral("gtso")));
-        // The files are in place before the catalogue lists them.
-        writeCatalogueSite(webFolder, found);
-        std::vector<OnlineScore> entries;
-        entries.reserve(found.size());
-        for (const SiteScore &score : found)
-            entries.push_back({score.name, score.format, score.address});
-        createCatalogueFile(cataloguePath);
-        db::Connection catalogue = openCatalogue(cataloguePath);
-        replaceOnlineScores(catalogue, entries);
-        std::printf("%zu scores in %s\ncatalogue: %s\nserve it with: cd %s && python3 -m http.server 8000\n"
-                    "and start tabvora with TABVORA_SERVER=http://<this machine>:8000\n",
-                    found.size(), qPrintable(QDir::toNativeSeparators(webFolder)),
-                    qPrintable(QDir::toNativeSeparators(cataloguePath)),
-                    qPrintable(QDir::toNativeSeparators(webFolder)));
+        if (std::strcmp(command, "keygen") == 0)
+            return keygenCommand(app);
+        if (std::strcmp(command, "sign") == 0)
+            return signCommand(app);
+        return catalogueCommand(app);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "tabvora-catalogue: %s\n", error.what());
         return 1;
     }
-    return 0;
 }

@@ -26,6 +26,14 @@ Dialogs::Answer ScriptedDialogs::messageBox(const QString &caption, const QStrin
     return take(answers, text, buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
 }
 
+Dialogs::Answer ScriptedDialogs::askWithButtons(const QString &caption, const QString &text,
+                                                const QString &yesText, const QString &noText) {
+    Call call{QStringLiteral("message"), caption, text, Icon::Question, Buttons::YesNo};
+    call.buttonTexts = {yesText, noText};
+    record(std::move(call));
+    return take(answers, text, Answer::No);
+}
+
 std::optional<QString> ScriptedDialogs::inputBox(const QString &caption, const QString &prompt,
                                                  const QString &) {
     record({QStringLiteral("input"), caption, prompt});

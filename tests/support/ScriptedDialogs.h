@@ -21,6 +21,7 @@ public:
         Buttons buttons = Buttons::Ok;
         // Whether the hourglass was over the window while the user had to answer.
         bool waitCursor = false;
+        QStringList buttonTexts{}; // of a question with buttons of its own
     };
 
     std::vector<Call> calls;
@@ -33,6 +34,9 @@ public:
     std::deque<std::function<int(QDialog &)>> modals;
 
     Answer messageBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
+    // Recorded as a message box with Yes and No; answered from answers.
+    Answer askWithButtons(const QString &caption, const QString &text, const QString &yesText,
+                          const QString &noText) override;
     std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                     const QString &initialText) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;

@@ -79,7 +79,11 @@ DownloadResult downloadWhole(const QString &url, const DownloadProgress &progres
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     result.status = int(status);
+    long requestBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    result.requestSent = requestBytes > 0 || status != 0;
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.tooLarge = true;
         result.error = QStringLiteral("the file is larger than %1 MB").arg(maximumBytes / (1024 * 1024));
         return result;
     }

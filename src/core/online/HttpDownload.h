@@ -14,6 +14,10 @@ struct DownloadResult {
     int status = 0;
     QByteArray body;
     QString error; // libcurl's words, or the refusal's
+    // The request reached the server: a failure after this lost the connection, one before it never
+    // had one.
+    bool requestSent = false;
+    bool tooLarge = false; // refused for the limit
 };
 
 // Progress of a transfer: the bytes expected (0 while unknown) and received so far. Called on the

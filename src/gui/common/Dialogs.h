@@ -20,6 +20,10 @@ public:
     virtual ~Dialogs() = default;
 
     virtual Answer messageBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) = 0;
+    // A question whose two buttons carry their own texts: Yes for the first (the default), No for
+    // the second and for a box closed without either.
+    virtual Answer askWithButtons(const QString &caption, const QString &text, const QString &yesText,
+                                  const QString &noText) = 0;
     // nullopt when the user cancels.
     virtual std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                             const QString &initialText) = 0;

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -73,6 +74,17 @@ Dialogs::Answer QtDialogs::messageBox(const QString &caption, const QString &tex
     default:
         return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
+}
+
+Dialogs::Answer QtDialogs::askWithButtons(const QString &caption, const QString &text, const QString &yesText,
+                                          const QString &noText) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, dialogParent());
+    QPushButton *yes = box.addButton(yesText, QMessageBox::YesRole);
+    QPushButton *no = box.addButton(noText, QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? Answer::Yes : Answer::No;
 }
 
 std::optional<QString> QtDialogs::inputBox(const QString &caption, const QString &prompt,

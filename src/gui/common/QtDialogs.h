@@ -6,6 +6,8 @@
 class QtDialogs final : public Dialogs {
 public:
     Answer messageBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
+    Answer askWithButtons(const QString &caption, const QString &text, const QString &yesText,
+                          const QString &noText) override;
     std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                     const QString &initialText) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;

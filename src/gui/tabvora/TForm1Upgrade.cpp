@@ -1,4 +1,144 @@
-// Checking the server for a newer version of the program.
+// Checking the server for a newer version of the program: the signed information file, the
+// question, the download with its progress, the files replaced and the program started again.
 #include "TForm1.h"
 
-void TForm1::BitBtn12Click() {}
+#include "ApplicationTitle.h"
+#include "BackgroundCall.h"
+#include "Dialogs.h"
+#include "LongOperation.h"
+#include "ProgramFolder.h"
+#include "ProgramRestart.h"
+#include "ServerAddress.h"
+#include "Upgrade.h"
+#include "UpgradeSigning.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <atomic>
+
+namespace {
+
+void tell(const QString &text, Dialogs::Icon icon) {
+    Dialogs::current().messageBox(applicationTitle(), text, icon, Dialogs::Buttons::Ok);
+}
+
+// What the user is told when the check or the installation ends without a new version in place.
+void tellFailure(UpgradeOutcome outcome, const QString &file, const QString &reason = {}) {
+    using Icon = Dialogs::Icon;
+    const QString unchanged = QStringLiteral("未做任何更改。");
+    switch (outcome) {
+    case UpgradeOutcome::NoUpdate:
+        return tell(QStringLiteral("当前已是最新版本。"), Icon::Information);
+    case UpgradeOutcome::HostUnreachable:
+        return tell(QStringLiteral("无法连接升级服务器，请稍候再试。"), Icon::Warning);
+    case UpgradeOutcome::NoInfoFile:
+        return tell(QStringLiteral("服务器上没有升级信息文件。"), Icon::Warning);
+    case UpgradeOutcome::ConnectionLost:
+        return tell(QStringLiteral("与升级服务器的连接中断，") + unchanged, Icon::Warning);
+    case UpgradeOutcome::LostFile:
+        return tell(QStringLiteral("升级文件缺失：%1\n").arg(file) + unchanged, Icon::Warning);
+    case UpgradeOutcome::BadSignature:
+        return tell(file.isEmpty() ? QStringLiteral("升级信息文件签名无效，") + unchanged
+                                   : QStringLiteral("升级文件签名无效：%1\n").arg(file) + unchanged,
+                    Icon::Error);
+    case UpgradeOutcome::WrongSize:
+        return tell(QStringLiteral("升级文件大小不符：%1\n").arg(file) + unchanged, Icon::Error);
+    case UpgradeOutcome::BadName:
+        return tell(QStringLiteral("升级文件名无效：%1\n").arg(file) + unchanged, Icon::Error);
+    case UpgradeOutcome::BadInfoFile:
+        return tell(QStringLiteral("升级信息文件无法读取，") + unchanged, Icon::Error);
+    case UpgradeOutcome::WriteFailed:
+        return tell(QStringLiteral("无法写入升级文件：%1\n%2\n").arg(file, reason) + unchanged, Icon::Error);
+    case UpgradeOutcome::ReplaceFailed:
+        return tell(QStringLiteral("无法替换文件：%1\n%2\n升级未完成，请重新检查更新。").arg(file, reason),
+                    Icon::Error);
+    case UpgradeOutcome::Available:
+    case UpgradeOutcome::Cancelled:
+    case UpgradeOutcome::Installed:
+        break;
+    }
+}
+
+QString upgradeQuestion(const UpgradeInfo &info) {
+    QString text = QStringLiteral("发现新版本（版本号 %1").arg(info.version);
+    if (!info.date.isEmpty())
+        text += QStringLiteral("，") + info.date;
+    text += QStringLiteral("）。");
+    if (!info.message.isEmpty())
+        text += QStringLiteral("\n\n") + info.message;
+    return text + QStringLiteral("\n\n是否立即升级？");
+}
+
+QString progressText(const UpgradeProgress &step) {
+    return QStringLiteral("正在下载 %1（第 %2/%3 个文件）\n%4 / %5 KB")
+        .arg(step.name)
+        .arg(step.index + 1)
+        .arg(step.count)
+        .arg((step.received + 1023) / 1024)
+        .arg((step.expected + 1023) / 1024);
+}
+
+// The label moves at most this often, so that a fast transfer does not flood the window.
+constexpr qint64 progressIntervalMs = 100;
+
+} // namespace
+
+void TForm1::BitBtn12Click() {
+    const QString server = serverAddress();
+    const QByteArray key = upgradePublicKey();
+    UpgradeCheck check;
+    runInBackground(commandSurfaces(), [&] { check = checkForUpgrade(server, programVersionNumber, key); });
+    if (check.outcome != UpgradeOutcome::Available) {
+        tellFailure(check.outcome, check.file);
+        return;
+    }
+    if (Dialogs::current().askWithButtons(applicationTitle(), upgradeQuestion(check.info),
+                                          QStringLiteral("立即升级"),
+                                          QStringLiteral("以后再说")) != Dialogs::Answer::Yes)
+        return;
+
+    // Named now: once the file has been replaced the system names the running one as deleted.
+    const QString executable = QCoreApplication::applicationFilePath();
+    std::atomic<bool> cancel = false;
+    UpgradeInstall install;
+    {
+        LongOperation operation(
+            this, {QStringLiteral("正在下载升级文件,请等待..."), BusyAnimation::Kind::CopyFiles},
+            commandSurfaces());
+        TAviForm *dialog = &operation.progress();
+        // Runs on the worker; the label and the cancel button are the window's, so the worker only
+        // posts to the dialog, which drops what is still posted once it is gone.
+        auto progress = [dialog, &cancel, shown = QElapsedTimer(),
+                         lastIndex = -1](const UpgradeProgress &step) mutable {
+            const bool done = step.received >= step.expected;
+            if (shown.isValid() && step.index == lastIndex && !done && shown.elapsed() < progressIntervalMs)
+                return;
+            shown.start();
+            lastIndex = step.index;
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog, &cancel, text = progressText(step)] {
+                    dialog->Label1->setText(text);
+                    if (dialog->Cancelled)
+                        cancel = true;
+                },
+                Qt::QueuedConnection);
+        };
+        const QString folder = programFolder();
+        runInBackground(commandSurfaces(), [&] {
+            install = installUpgrade(server, check.info, key, folder, progress, &cancel);
+        });
+    }
+    if (install.outcome == UpgradeOutcome::Cancelled)
+        return;
+    if (install.outcome != UpgradeOutcome::Installed) {
+        tellFailure(install.outcome, install.file, install.reason);
+        return;
+    }
+    tell(QStringLiteral("升级完成，程序将重新启动。"), Dialogs::Icon::Information);
+    // The library is let go first, so the new program finds it free.
+    FormDestroy();
+    restartProgram(executable);
+}

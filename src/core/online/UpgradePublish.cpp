@@ -1,0 +1,73 @@
+#include "UpgradePublish.h"
+
+#include "WholeFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const QString &what) {
+    throw std::runtime_error(what.toStdString());
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+PublishedUpgrade publishUpgrade(const QString &newFiles, const QString &webFolder, const SigningKeyPair &keys,
+                                int version, const QString &message, const QString &date) {
+    if (version <= 0)
+        fail(QStringLiteral("the version must be a positive number"));
+    const QDir source(newFiles);
+    if (!source.exists())
+        fail(QStringLiteral("%1 is not a folder").arg(newFiles));
+    QStringList names;
+    QDirIterator found(source.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext())
+        names << source.relativeFilePath(found.next());
+    std::sort(names.begin(), names.end());
+
+    PublishedUpgrade published;
+    published.info.version = version;
+    published.info.message = message;
+    published.info.date = date;
+    const QDir web(webFolder);
+    const QString filesFolder = QStringLiteral("gtpup/files/%1/").arg(version);
+    for (const QString &name : names) {
+        // A program folder can be published as it stands: the user's own files in it stay behind.
+        if (userOwnFile(name)) {
+            published.leftOut << name;
+            continue;
+        }
+        if (!safeUpgradeName(name))
+            fail(QStringLiteral("%1 cannot be carried by an update").arg(name));
+        const QString path = source.filePath(name);
+        const QByteArray bytes = readAll(path);
+        const QString target = web.filePath(filesFolder + name);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            fail(QStringLiteral("cannot make the folder of %1").arg(target));
+        writeWholeFile(target, bytes);
+        published.info.files.push_back(
+            {name, bytes.size(), QFileInfo(path).isExecutable(), signDetached(bytes, keys.secretKey)});
+    }
+    if (!QDir().mkpath(web.filePath(QStringLiteral("gtpup"))))
+        fail(QStringLiteral("cannot make %1").arg(web.filePath(QStringLiteral("gtpup"))));
+    writeWholeFile(web.filePath(QStringLiteral("gtpup/AutoUpgraderPro.inf")),
+                   signedUpgradeInfo(published.info, keys.secretKey));
+    return published;
+}

@@ -1,0 +1,188 @@
+// The check for a newer version from the window: a web folder published with tabvora-catalogue's
+// keygen and sign, served by a real HTTP server on 127.0.0.1; the restart observed through its seam.
+#include "Upgrade.h"
+#include "MainWindowFixture.h"
+#include "ProgramRestart.h"
+#include "TestHttpServer.h"
+#include "UpgradeInfo.h"
+#include "UpgradeSigning.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+constexpr auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+QByteArray readBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class WindowUpgradeTest : public MainWindowFixture {
+protected:
+    WindowUpgradeTest() {
+        setProgramRestart([this](const QString &program, const QStringList &) { restartedAs << program; });
+        const QString printed = runTool({QStringLiteral("keygen"), keyFile()});
+        const qsizetype at = printed.indexOf(QLatin1String("public key: "));
+        qputenv("TABVORA_UPGRADE_KEY", printed.mid(at + 12).section(QLatin1Char('\n'), 0, 0).toLatin1());
+        qputenv("TABVORA_SERVER", QByteArray::fromStdString(http.address()));
+        // The new version, and the program folder with the old one.
+        writeFile(release.filePath(QStringLiteral("tabvora")),
+                  QByteArray::fromStdString(TestHttpServer::knownBytes(200 * 1024)), executable);
+        writeFile(release.filePath(QStringLiteral("sound/新鼓.wav")), "RIFF drum");
+        writeFile(folder.file(QStringLiteral("tabvora")), "old program", executable);
+    }
+    ~WindowUpgradeTest() override {
+        setProgramRestart({});
+        qunsetenv("TABVORA_UPGRADE_KEY");
+        qunsetenv("TABVORA_SERVER");
+    }
+
+    QString keyFile() const { return keys.filePath(QStringLiteral("upgrade.key")); }
+    QString runTool(const QStringList &arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral(CATALOGUE_TOOL), arguments);
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    void sign(int version) {
+        runTool({QStringLiteral("sign"), keyFile(), release.path(), web.path(), QStringLiteral("--version"),
+                 QString::number(version), QStringLiteral("--message"), QStringLiteral("修正了播放列表"),
+                 QStringLiteral("--date"), QStringLiteral("2025-01-31")});
+    }
+    QString served(const QString &name) const {
+        return web.filePath(QStringLiteral("gtpup/files/5001/") + name);
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {}) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        if (permissions)
+            file.setPermissions(permissions);
+    }
+    // The program folder still holds the old version and nothing of the new one, not even in part.
+    void expectUnchanged(const char *what) const {
+        EXPECT_EQ(readBytes(folder.file(QStringLiteral("tabvora"))), "old program") << what;
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("sound")))) << what;
+        QDirIterator entries(folder.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            EXPECT_FALSE(entries.next().contains(QLatin1String(".upgrade-"))) << what;
+        EXPECT_TRUE(restartedAs.isEmpty()) << what;
+    }
+    void checkForUpgrade() {
+        openWindow();
+        form->show();
+        form->BitBtn12->click();
+    }
+
+    QTemporaryDir release, web, keys;
+    TestHttpServer http{web.path().toStdString()};
+    QStringList restartedAs;
+};
+
+TEST_F(WindowUpgradeTest, ANewerSignedVersionIsInstalledAndTheProgramStartsAgain) {
+    sign(5001);
+    openWindow();
+    form->show();
+    dialogs->answers.push_back(Dialogs::Answer::Yes);
+    form->N37->trigger();
+
+    ASSERT_EQ(dialogs->calls.size(), 2u) << dialogs->messages().join(QLatin1Char('|')).toStdString();
+    const ScriptedDialogs::Call &question = dialogs->calls[0];
+    EXPECT_EQ(question.text,
+              QStringLiteral("发现新版本（版本号 5001，2025-01-31）。\n\n修正了播放列表\n\n是否立即升级？"));
+    EXPECT_EQ(question.buttonTexts, (QStringList{QStringLiteral("立即升级"), QStringLiteral("以后再说")}));
+    EXPECT_EQ(dialogs->calls[1].text, QStringLiteral("升级完成，程序将重新启动。"));
+    for (const QString &name : {QStringLiteral("tabvora"), QStringLiteral("sound/新鼓.wav")})
+        EXPECT_EQ(readBytes(folder.file(name)), readBytes(release.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("tabvora"))).isExecutable());
+    EXPECT_EQ(restartedAs, QStringList{QCoreApplication::applicationFilePath()});
+}
+
+TEST_F(WindowUpgradeTest, ALaterUpgradeChangesNothing) {
+    sign(5001);
+    dialogs->answers.push_back(Dialogs::Answer::No);
+    checkForUpgrade();
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].buttonTexts.value(1), QStringLiteral("以后再说"));
+    expectUnchanged("later");
+}
+
+TEST_F(WindowUpgradeTest, FilesThatDoNotVerifyAreRefusedWithNothingReplaced) {
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+        bool asked; // whether the check got as far as the question
+        QString message;
+    };
+    const Case cases[] = {
+        {"tampered after signing",
+         [&] { writeFile(served(QStringLiteral("tabvora")), QByteArray(200 * 1024, 'x')); }, true,
+         QStringLiteral("升级文件签名无效：tabvora\n未做任何更改。")},
+        {"a wrong size", [&] { writeFile(served(QStringLiteral("tabvora")), "short"); }, true,
+         QStringLiteral("升级文件大小不符：tabvora\n未做任何更改。")},
+        {"a file gone", [&] { QFile::remove(served(QStringLiteral("tabvora"))); }, true,
+         QStringLiteral("升级文件缺失：tabvora\n未做任何更改。")},
+        {"a tampered information file",
+         [&] {
+             const QString info = web.filePath(QStringLiteral("gtpup/AutoUpgraderPro.inf"));
+             writeFile(info, readBytes(info).replace("version=5001", "version=5009"));
+         },
+         false, QStringLiteral("升级信息文件签名无效，未做任何更改。")},
+        {"a name leading out of the folder",
+         [&] {
+             UpgradeInfo info;
+             info.version = 5001;
+             const SigningKeyPair keys = readSecretKeyFile(keyFile());
+             info.files = {{QStringLiteral("../tabvora"), 5, true, signDetached("owned", keys.secretKey)}};
+             writeFile(web.filePath(QStringLiteral("gtpup/AutoUpgraderPro.inf")),
+                       signedUpgradeInfo(info, keys.secretKey));
+         },
+         false, QStringLiteral("升级文件名无效：../tabvora\n未做任何更改。")},
+    };
+    for (const Case &refused : cases) {
+        sign(5001);
+        refused.damage();
+        dialogs->calls.clear();
+        if (refused.asked)
+            dialogs->answers.push_back(Dialogs::Answer::Yes);
+        checkForUpgrade();
+        ASSERT_EQ(dialogs->calls.size(), refused.asked ? 2u : 1u) << refused.what;
+        EXPECT_EQ(dialogs->calls.back().text, refused.message) << refused.what;
+        expectUnchanged(refused.what);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.path()).absolutePath() + QStringLiteral("/tabvora")));
+}
+
+TEST_F(WindowUpgradeTest, WithoutANewerVersionTheUserIsToldWhy) {
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[] {}, QStringLiteral("服务器上没有升级信息文件。")},
+        {[&] { sign(programVersionNumber); }, QStringLiteral("当前已是最新版本。")},
+        {[] { qputenv("TABVORA_SERVER", "http://127.0.0.1:1"); },
+         QStringLiteral("无法连接升级服务器，请稍候再试。")},
+    };
+    for (const auto &[prepare, message] : cases) {
+        prepare();
+        dialogs->calls.clear();
+        checkForUpgrade();
+        EXPECT_EQ(dialogs->messages(), QStringList{message});
+        expectUnchanged(qPrintable(message));
+    }
+}
+
+} // namespace
