@@ -2,11 +2,14 @@
 #include "EndRequests.h"
 #include "SplashScreen.h"
 #include "TForm1.h"
+#include "TipWindow.h"
 
 #include <QApplication>
 #include <QScreen>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 void centreOnScreen(QWidget &window) {
@@ -16,6 +19,13 @@ void centreOnScreen(QWidget &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // The web pages share the windows' drawing contexts, which must be settled before the application
+    // exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine's sandbox refuses to start for root (a kiosk or a container running as root):
+    // there the pages run without it. Any other user keeps it.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tabvora"));
 
@@ -30,9 +40,14 @@ int main(int argc, char *argv[]) {
     // Asked to end by the system (logout, shutdown, a terminal), the program ends as by "退出": the
     // library is closed whole, a batch still open in it committed.
     EndRequests endRequests;
+    // Outlives the main window, which points to it.
+    std::unique_ptr<TForme2> tipWindow;
     TForm1 mainWindow;
     QObject::connect(&endRequests, &EndRequests::endRequested, &mainWindow,
                      [&mainWindow] { mainWindow.ExitMenuClick(); });
+    // Made once and hidden; its page loads now, and the main window's tip check shows it.
+    tipWindow = std::make_unique<TForme2>();
+    mainWindow.Forme2 = tipWindow.get();
     centreOnScreen(mainWindow);
     mainWindow.show();
 

@@ -18,6 +18,9 @@ struct TestHttpServer::Running {
 
 TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::make_unique<Running>()) {
     httplib::Server &server = running_->server;
+    // Every answer closes its connection: a client that keeps connections open (a web page's) would
+    // otherwise hold the server's end for seconds after the test.
+    server.set_keep_alive_max_count(1);
     if (!servedFolder.empty() && !server.set_mount_point("/", servedFolder))
         throw std::runtime_error("cannot serve " + servedFolder);
     server.Get("/", [](const httplib::Request &, httplib::Response &response) {

@@ -34,9 +34,11 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWebEngineView;
 class MediaPlayer;
 class TMediaForm;
 class TImage;
+class TForme2;
 class TStatusBar;
 struct PictureFile;
 
@@ -196,8 +198,14 @@ public:
     void BitBtn17Click();
     void BitBtn18Click();
     void Button4Click();
+    void EmbeddedWB1DocumentComplete();
     void HelpMenuClick();
     void Timer2Timer();
+    // The video page's browser, made by the first video search: a window that never searches never
+    // starts the web engine.
+    QWebEngineView *EmbeddedWB1 = nullptr;
+    // The tip window the program made at start-up; without one no tip is shown.
+    TForme2 *Forme2 = nullptr;
 
     // ---- Checking for a newer version: TForm1Upgrade ----------------------------------------------
     void BitBtn12Click();
