@@ -62,6 +62,9 @@ Dialogs::Answer QtDialogs::messageBox(const QString &caption, const QString &tex
     case Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case Buttons::Yes:
+        box.setStandardButtons(QMessageBox::Yes);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -71,6 +74,8 @@ Dialogs::Answer QtDialogs::messageBox(const QString &caption, const QString &tex
     case QMessageBox::Cancel:
         return Answer::Cancel;
     default:
+        if (buttons == Buttons::Yes)
+            return Answer::Yes;
         return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
 }
