@@ -23,6 +23,8 @@ Dialogs::Answer ScriptedDialogs::messageBox(const QString &caption, const QStrin
     record({QStringLiteral("message"), caption, text, icon, buttons});
     if (buttons == Buttons::Ok && answers.empty())
         return Answer::Ok;
+    if (buttons == Buttons::Yes && answers.empty())
+        return Answer::Yes;
     return take(answers, text, buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
 }
 

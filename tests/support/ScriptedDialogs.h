@@ -10,7 +10,7 @@
 #include <vector>
 
 // Answers every dialog from queues filled by the test and records what the user would have seen.
-// A message box with only an OK button needs no scripted answer.
+// A message box with only an OK or only a Yes button needs no scripted answer.
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {

@@ -14,7 +14,7 @@ class QUrl;
 class Dialogs {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Buttons { Ok, OkCancel, YesNo, Yes };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~Dialogs() = default;

@@ -63,6 +63,9 @@ Dialogs::Answer QtDialogs::messageBox(const QString &caption, const QString &tex
     case Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case Buttons::Yes:
+        box.setStandardButtons(QMessageBox::Yes);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -72,6 +75,8 @@ Dialogs::Answer QtDialogs::messageBox(const QString &caption, const QString &tex
     case QMessageBox::Cancel:
         return Answer::Cancel;
     default:
+        if (buttons == Buttons::Yes)
+            return Answer::Yes;
         return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
 }

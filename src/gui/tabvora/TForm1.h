@@ -223,7 +223,7 @@ public:
     // Stores a skin path in config.ini, then applies the stored value.
     void chooseSkin(const QString &windowsPath);
 
-    // ---- Not built yet: TForm1PendingHandlers.cpp ------------------------------------------------
+    // ---- Guitar toolbox: TForm1Toolbox -------------------------------------------------------------
     void BitBtn10Click();
 
     // ---- Controls --------------------------------------------------------------------------------

@@ -157,7 +157,8 @@ void TForm1::createMenus() {
     T1->addSeparator();
     RunMenu = menuItem(T1, "RunMenu", QStringLiteral("制作吉他谱(&J)"), QStringLiteral("曲谱制作"));
     N38 = hiddenItem(T1, "N38", QStringLiteral("GTP谱制作(&H)"));
-    N40 = hiddenItem(T1, "N40", QStringLiteral("吉他工具箱(&T)"), QStringLiteral("吉他工具箱"));
+    // Shown, unlike the tool-bar button BitBtn10: the toolbox holds working tools now.
+    N40 = menuItem(T1, "N40", QStringLiteral("吉他工具箱(&T)"), QStringLiteral("吉他工具箱"));
     ZoomOutMenu = hiddenItem(T1, "ZoomOutMenu", QStringLiteral("和弦查询"), QStringLiteral("和弦查询"));
     OldSizeMenu = hiddenItem(T1, "OldSizeMenu", QStringLiteral("原始大小"), QStringLiteral("图片原始大小"));
     ZoomInMenu = hiddenItem(T1, "ZoomInMenu", QStringLiteral("缩小"), QStringLiteral("图片缩小"));

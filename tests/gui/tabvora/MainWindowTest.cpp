@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirCaptionsHintsAndVisibility) {
         {"CompressDataMenu", "压缩曲谱库(&R)", "压缩和修复数据库", true},
         {"RunMenu", "制作吉他谱(&J)", "曲谱制作", true},
         {"N38", "GTP谱制作(&H)", "", false},
-        {"N40", "吉他工具箱(&T)", "吉他工具箱", false},
+        {"N40", "吉他工具箱(&T)", "吉他工具箱", true},
         {"ZoomOutMenu", "和弦查询", "和弦查询", false},
         {"OldSizeMenu", "原始大小", "图片原始大小", false},
         {"ZoomInMenu", "缩小", "图片缩小", false},
