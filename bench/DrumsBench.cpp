@@ -6,7 +6,6 @@
 #include "SoundMixer.h"
 #include "Sounds.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,11 +80,3 @@ void BM_HitToMixer(benchmark::State &state) {
 BENCHMARK(BM_HitToMixer)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

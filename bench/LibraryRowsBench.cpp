@@ -2,7 +2,6 @@
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -60,11 +59,3 @@ void BM_CountNodes(benchmark::State &state) {
 BENCHMARK(BM_CountNodes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -22,7 +22,6 @@
 #include "OnlineCatalogue.h"
 #include "TestHttpServer.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -143,11 +142,3 @@ BENCHMARK_CAPTURE(BM_FindOnlineScores, every, QStringLiteral("%%"), size_t(catal
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,6 +2,7 @@
 // WAVE parser reads back.
 #include "SoundRecorder.h"
 #include "GstPtr.h"
+#include "LittleEndianField.h"
 #include "PipelineParsing.h"
 #include "SmallDisk.h"
 #include "WaveTemplate.h"
@@ -16,13 +17,6 @@
 #include <atomic>
 
 namespace {
-
-quint32 field(const QByteArray &bytes, int at, int size) {
-    quint32 value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
-    return value;
-}
 
 QByteArray readAll(const QString &path) {
     QFile file(path);

@@ -1,4 +1,5 @@
 #include "Sounds.h"
+#include "LittleEndianField.h"
 #include "WaveFile.h"
 
 #include <QtEndian>
@@ -6,13 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-quint32 field(const QByteArray &bytes, int at, int size) {
-    quint32 value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
-    return value;
-}
 
 TEST(SoundsTest, BuiltInClickHasItsExactFormat) {
     const QByteArray &click = builtInClick();

@@ -2,6 +2,7 @@
 // saved copies, the voice-room programs (stand-in scripts that record their start), the right mouse
 // button, and the toolbox's entry in the main window.
 #include "GuitarToolbox.h"
+#include "LittleEndianField.h"
 #include "MainWindowFixture.h"
 #include "SoundRecorder.h"
 #include "WaveTemplate.h"
@@ -22,13 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-quint32 field(const QByteArray &bytes, int at, int size) {
-    quint32 value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
-    return value;
-}
 
 class GuitarToolboxTest : public MainWindowFixture {
 protected:
