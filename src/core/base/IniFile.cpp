@@ -1,7 +1,8 @@
 #include "IniFile.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <optional>
 #include <stdexcept>
@@ -110,7 +111,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     QByteArray text = lines.join(file.lineEnding);
     if (file.endsWithNewline || !written)
         text += file.lineEnding;
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    try {
+        writeWholeFile(path_, text);
+    } catch (const std::runtime_error &) {
         throw std::runtime_error(QStringLiteral("写 %1 失败").arg(path_).toStdString());
+    }
 }

@@ -6,7 +6,9 @@
 
 void writeWholeFile(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
+    // Unbuffered: a small file's bytes reach the system in write(), where a full disk is reported;
+    // buffered, they would only be flushed at commit, whose failure to flush goes unnoticed.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     // A short write says nothing of its cause; the next one fails with the system's reason (a full
     // disk, say).
     for (qint64 done = 0; written && done < bytes.size();) {

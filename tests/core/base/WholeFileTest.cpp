@@ -36,4 +36,23 @@ TEST(WholeFileTest, AFullDiskIsReportedWithItsReasonAndLeavesNothing) {
     EXPECT_TRUE(QDir(disk.path()).isEmpty(QDir::Files | QDir::Hidden));
 }
 
+TEST(WholeFileTest, ASmallFileOnAFullDiskIsReportedAndTheOldOneKept) {
+    QTemporaryDir dir;
+    const SmallDisk disk(dir.filePath(QStringLiteral("disk")), QStringLiteral("1m"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString path = QDir(disk.path()).filePath(QStringLiteral("config.ini"));
+    writeWholeFile(path, "[skin]\r\npath=.\\Skin\\gtpskin.skn\r\n");
+    QFile filler(QDir(disk.path()).filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(64 * 1024, 'f')) > 0) {
+    }
+    filler.close();
+
+    EXPECT_THROW(writeWholeFile(path, "[skin]\r\npath=.\\Skin\\dnskin.skn\r\n"), std::runtime_error);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("[skin]\r\npath=.\\Skin\\gtpskin.skn\r\n"));
+}
+
 } // namespace
