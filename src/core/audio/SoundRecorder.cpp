@@ -1,4 +1,5 @@
 #include "SoundRecorder.h"
+#include "SoundInputSetting.h"
 
 #include "GstPtr.h"
 #include "OwnerThread.h"
@@ -267,11 +268,6 @@ SoundRecorder::~SoundRecorder() {
     close();
 }
 
-QString SoundRecorder::sourceDescription() {
-    const QString configured = qEnvironmentVariable("TABVORA_AUDIO_SOURCE");
-    return configured.isEmpty() ? QStringLiteral("autoaudiosrc") : configured;
-}
-
 qint64 SoundRecorder::recordedBytes() const {
     return session_ ? session_->written.load() : 0;
 }
@@ -291,7 +287,7 @@ void SoundRecorder::start(const QString &path) {
 
     // The input is converted to exactly what the header says.
     const QString description =
-        sourceDescription() +
+        soundInputDescription() +
         QStringLiteral(" ! audioconvert ! audioresample ! audio/x-raw,format=%1,layout=interleaved,rate=%2,"
                        "channels=%3 ! appsink name=recorder sync=false enable-last-sample=false")
             .arg(format->bitsPerSample == 8 ? QStringLiteral("U8") : QStringLiteral("S16LE"))
@@ -299,12 +295,12 @@ void SoundRecorder::start(const QString &path) {
             .arg(format->channels);
     ParsedPipeline parsed = parsePipeline(description);
     if (!parsed.pipeline)
-        fail(QStringLiteral("the sound input %1 cannot be used: %2").arg(sourceDescription(), parsed.error));
+        fail(QStringLiteral("the sound input %1 cannot be used: %2").arg(soundInputDescription(), parsed.error));
     auto pipeline = std::make_unique<Pipeline>();
     pipeline->element = std::move(parsed.pipeline);
     const GstPtr<GstElement> sink = elementByName(pipeline->element.get(), "recorder");
     if (!sink)
-        fail(QStringLiteral("the sound input %1 cannot be used").arg(sourceDescription()));
+        fail(QStringLiteral("the sound input %1 cannot be used").arg(soundInputDescription()));
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &onSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, holdSession(session), &releaseSession);
@@ -321,7 +317,7 @@ void SoundRecorder::start(const QString &path) {
             reason = session->failure;
         }
         fail(QStringLiteral("the sound input %1 cannot be started: %2")
-                 .arg(sourceDescription(), reason.isEmpty() ? QStringLiteral("refused") : reason));
+                 .arg(soundInputDescription(), reason.isEmpty() ? QStringLiteral("refused") : reason));
     }
     session_ = std::move(session);
 }

@@ -23,8 +23,6 @@ public:
     // Closes without saving (see close()).
     ~SoundRecorder() override;
 
-    static QString sourceDescription();
-
     // Starts recording into the WAVE file at path, replacing any samples after its header. Throws
     // with the reason when the file is not a header template that can be written, or the input
     // cannot be started; nothing is recording then.
