@@ -5,6 +5,7 @@
 #include "LittleEndianField.h"
 #include "MainWindowFixture.h"
 #include "SoundRecorder.h"
+#include "TunerPage.h"
 #include "WaveTemplate.h"
 
 #include <QAction>
@@ -76,11 +77,7 @@ TEST_F(GuitarToolboxTest, TheVoicePageOpensFirstWithTheRecorderReadyAndItsTexts)
         EXPECT_EQ(w.PageControl1->tabText(i), QString::fromUtf8(pages[i].second));
     }
     EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet4);
-    // The tool pages wait for their tools.
-    for (QWidget *page : {w.TabSheet1, w.TabSheet7, w.TabSheet3}) {
-        ASSERT_NE(page->layout(), nullptr);
-        EXPECT_EQ(page->layout()->count(), 0);
-    }
+    EXPECT_EQ(w.tunerPage->parentWidget(), w.TabSheet3);
 
     EXPECT_EQ(w.GroupBox1->title(), QStringLiteral("录音机"));
     EXPECT_EQ(w.Button1->text(), QStringLiteral("录制"));
@@ -173,6 +170,21 @@ TEST_F(GuitarToolboxTest, RecordAndStopWriteTempWavInTheChosenFormat) {
         EXPECT_GE(field(file, 40, 4), 4096u);
         EXPECT_EQ(field(file, 4, 4), static_cast<quint32>(file.size() - 8));
     }
+}
+
+TEST_F(GuitarToolboxTest, TheTunerListensOnlyWhileItsPageIsShown) {
+    TForm4 &w = openToolbox();
+    QTabBar *tabs = w.PageControl1->tabBar();
+    const auto clickTab = [tabs](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    };
+    clickTab(2);
+    ASSERT_TRUE(w.tunerPage->isVisible());
+    QTest::mouseClick(w.tunerPage->listenButton, Qt::LeftButton);
+    EXPECT_TRUE(w.tunerPage->tuner().listening());
+    clickTab(3);
+    EXPECT_FALSE(w.tunerPage->tuner().listening());
+    EXPECT_TRUE(dialogs->calls.empty());
 }
 
 TEST_F(GuitarToolboxTest, StopBeforeAnyRecordingIsAnError) {

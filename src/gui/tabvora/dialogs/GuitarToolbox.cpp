@@ -9,6 +9,7 @@
 #include "ObjectNames.h"
 #include "ProgramFolder.h"
 #include "SoundRecorder.h"
+#include "TunerPage.h"
 #include "WaveTemplate.h"
 
 #include <QApplication>
@@ -203,6 +204,8 @@ TForm4::TForm4(QWidget *parent)
     PageControl1->addTab(TabSheet7, QStringLiteral("赖人吉他"));
     PageControl1->addTab(TabSheet3, QStringLiteral("吉他调音器"));
     PageControl1->addTab(TabSheet4, QStringLiteral("多人语音"));
+    tunerPage = new TunerPage(TabSheet3);
+    TabSheet3->layout()->addWidget(tunerPage);
     (new QVBoxLayout(this))->addWidget(PageControl1);
 
     // The recorder.

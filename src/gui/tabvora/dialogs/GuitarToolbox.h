@@ -10,6 +10,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class SoundRecorder;
+class TunerPage;
 
 // A group of radio buttons standing for one setting, read and set by item index (-1: none).
 class RadioGroup : public QGroupBox {
@@ -51,8 +52,9 @@ public:
     static QString recordingFile();
 
     QTabWidget *PageControl1;
-    // The tool pages, each with an empty vertical layout its tool is added to.
+    // The tool pages, each holding its tool in a vertical layout.
     QWidget *TabSheet1, *TabSheet7, *TabSheet3, *TabSheet4;
+    TunerPage *tunerPage;
     QGroupBox *GroupBox1, *GroupBox2;
     QPushButton *Button1, *Button2, *Button3;
     RadioGroup *spl, *ssd, *syz;
