@@ -46,9 +46,9 @@ bool AudioInput::start() {
     stop();
     ParsedPipeline parsed = parsePipeline(
         soundInputDescription() + QStringLiteral(" ! audioconvert ! audioresample ! "
-                                             "audio/x-raw,format=F32LE,layout=interleaved,"
-                                             "channels=1,rate=%1 ! appsink name=samples sync=false")
-                                  .arg(sampleRate));
+                                                 "audio/x-raw,format=F32LE,layout=interleaved,"
+                                                 "channels=1,rate=%1 ! appsink name=samples sync=false")
+                                      .arg(sampleRate));
     if (!parsed.pipeline) {
         fail(parsed.error);
         return false;

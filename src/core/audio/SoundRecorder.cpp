@@ -295,7 +295,8 @@ void SoundRecorder::start(const QString &path) {
             .arg(format->channels);
     ParsedPipeline parsed = parsePipeline(description);
     if (!parsed.pipeline)
-        fail(QStringLiteral("the sound input %1 cannot be used: %2").arg(soundInputDescription(), parsed.error));
+        fail(QStringLiteral("the sound input %1 cannot be used: %2")
+                 .arg(soundInputDescription(), parsed.error));
     auto pipeline = std::make_unique<Pipeline>();
     pipeline->element = std::move(parsed.pipeline);
     const GstPtr<GstElement> sink = elementByName(pipeline->element.get(), "recorder");

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace {
 
 bool inRange(int index, const QStringList &list) {
@@ -322,8 +324,8 @@ bool TCaptureEngine::StartPreview() {
         return false;
     }
     previewing_ = true;
+    previewStartPending_ = true;
     preview_->resetRate();
-    emit OnPreviewStarted();
     return true;
 }
 
@@ -334,12 +336,19 @@ void TCaptureEngine::StopPreview() {
     previewAfterFinishing_ = false;
     preview_->stop();
     previewing_ = false;
+    previewStartPending_ = false;
 }
 
 void TCaptureEngine::deliverFrame(const QImage &frame, qint64 monotonicNanoseconds) {
     if (preview_->takeFrame(monotonicNanoseconds)) {
         receivedSize_ = frame.size();
         emit frameReady(frame);
+        // The sizes and the rate are known once a frame is here.
+        if (std::exchange(previewStartPending_, false)) {
+            emit OnPreviewStarted();
+            if (ColorKeyEnabled)
+                emit OnColorKeyChange(ColorKey());
+        }
     }
 }
 

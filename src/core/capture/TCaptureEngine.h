@@ -3,8 +3,10 @@
 #include "CaptureTypes.h"
 #include "DeviceCatalog.h"
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -144,6 +146,34 @@ public:
     void StopPreview();
     bool IsPreviewStarted() const { return previewing_; }
 
+    // ---- Display ------------------------------------------------------------------------------------
+    // How the picture is shown; the window that draws it follows displayChanged().
+    struct VideoWindowPlacement {
+        bool detached = false;
+        QPoint position; // on the screen, while detached
+        bool draggable = false;
+        bool stayOnTop = false;
+        QString caption;
+    };
+    // 0 to 110 per cent of the display; values outside are held at the nearest end.
+    void setPreviewZoomSize(int percent);
+    // The picture fills the screen until the user presses Escape there.
+    void setFullScreenPreview(bool on);
+    void setVideoVisible(bool on);
+    void setReducePreviewCPULoad(bool on);
+    void setVideoPortEnabled(bool on);
+    // While the key is on and the picture runs, OnColorKeyChange tells the key colour.
+    void setColorKeyEnabled(bool on);
+    QColor ColorKey() const;
+    // Shows the picture in a window of its own at that place on the screen, the display's size.
+    void DetachVideoWindow(QPoint position, bool draggable, bool stayOnTop, const QString &caption);
+    // Back into the video area; nothing happens when it is there already.
+    void AttachVideoWindow();
+    const VideoWindowPlacement &videoWindow() const { return videoWindow_; }
+    // The size the picture is shown at, told by the window that shows it.
+    void setDisplaySize(QSize size) { displaySize_ = size; }
+    QSize displaySize() const { return displaySize_; }
+
     // ---- Recording ----------------------------------------------------------------------------------
     struct FrameInfo {
         qint64 frameNumber = 0;
@@ -176,7 +206,11 @@ public:
 signals:
     void OnChangeVideoDevice();
     void OnChangeAudioDevice();
+    // The preview's first frame has arrived.
     void OnPreviewStarted();
+    void OnColorKeyChange(const QColor &colorKey);
+    // A display setting changed (zoom, full screen, detached window, shown or not, CPU load).
+    void displayChanged();
     void OnErrorLog(int errorType, const QString &severity, const QString &message);
     // A preview frame, delivered on the engine's thread.
     void frameReady(const QImage &frame);
@@ -237,6 +271,9 @@ private:
     bool stretchRequested_ = false;
     QString storagePath_;
     bool previewing_ = false;
+    bool previewStartPending_ = false; // OnPreviewStarted waits for the first frame
+    VideoWindowPlacement videoWindow_;
+    QSize displaySize_;
     bool paused_ = false;
     QString lastCaptureFile_;
     std::unique_ptr<RecordingSession> recording_;

@@ -1,11 +1,13 @@
 #include "TForm_MainDemo.h"
 
 #include "Accessibility.h"
+#include "ColorKeyWindow.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "TCaptureEngine.h"
 #include "VideoArea.h"
+#include "VideoDisplay.h"
 #include "WindowsPath.h"
 
 #include <QApplication>
@@ -32,9 +34,11 @@ namespace {
 // The sizes of RadioGroup2's items, in pixels; the first stands for the device's own.
 constexpr QSize pixelSizes[] = {{0, 0}, {80, 60}, {160, 120}, {320, 240}, {352, 288}, {640, 480}, {720, 576}};
 
-// The client area of the shipped layout, with room below it where the event log is shown.
+// The client area of the shipped layout, a little taller so that the preview group shows all its
+// check boxes, with room below it where the event log is shown.
 constexpr int clientWidth = 661;
-constexpr int clientHeight = 515;
+constexpr int previewGroupGrowth = 45;
+constexpr int clientHeight = 515 + previewGroupGrowth;
 constexpr int logHeight = 150;
 constexpr int menuHeight = 22;
 
@@ -123,7 +127,6 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     Q_UNUSED(registered);
     setObjectName(QStringLiteral("Form_MainDemo"));
     setWindowTitle(QStringLiteral("Tabvora——录制程序"));
-    setFixedSize(clientWidth, menuHeight + clientHeight + logHeight);
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setPixelSize(11);
     setFont(windowFont);
@@ -140,21 +143,26 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     TrackBar2 = place(new QSlider(Qt::Vertical, this), "TrackBar2", 220, top + 118, 26, 397);
     TrackBar2->setRange(0, 110);
     TrackBar2->setValue(100);
+    TrackBar2->setTickInterval(3);
+    TrackBar2->setTickPosition(QSlider::TicksLeft);
     TrackBar2->setAccessibleName(QStringLiteral("预览缩放"));
     VideoGrabber1Area = place(new VideoArea(this), "VideoGrabber1Area", 254, top + 191, 387, 318);
-    Edit4 = place(new QLineEdit(this), "Edit4", 15, top + 496, 200, 21);
+    Edit4 = place(new QLineEdit(this), "Edit4", 15, top + previewGroupGrowth + 496, 200, 21);
     Edit4->setReadOnly(true);
     Edit4->setStyleSheet(QStringLiteral("background: silver;"));
     Edit4->setAccessibleName(QStringLiteral("状态"));
     // Hidden controls of later parts of the window.
     Edit10 = place(new QLineEdit(this), "Edit10", 15, top + 470, 200, 21);
-    Edit11 = place(new QLineEdit(this), "Edit11", 220, top + 470, 40, 21);
-    Button18 = button(this, "Button18", QStringLiteral("rst"), 260, top + 470, 30);
+    // The zoom's value and reset, under the zoom bar.
+    Edit11 = place(new QLineEdit(this), "Edit11", 214, top + 518, 38, 21);
+    Edit11->setReadOnly(true);
+    Edit11->setAccessibleName(QStringLiteral("预览缩放"));
+    Button18 = button(this, "Button18", QStringLiteral("rst"), 254, top + 517, 30);
     Button5 = button(this, "Button5", QStringLiteral("捕获帧"), 290, top + 470);
     RadioGroup7 = new TRadioGroup(QStringLiteral("自动命名"),
                                   {QStringLiteral("按序号"), QStringLiteral("按日期")}, 2, this);
     place(RadioGroup7, "RadioGroup7", 350, top + 470, 150, 40);
-    for (QWidget *hidden : std::initializer_list<QWidget *>{Edit10, Edit11, Button18, Button5, RadioGroup7})
+    for (QWidget *hidden : std::initializer_list<QWidget *>{Edit10, Button5, RadioGroup7})
         hidden->setVisible(false);
 
     // The event log, which the shipped layout kept below the client area, is shown under it.
@@ -163,6 +171,11 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     Memo1->setFont(QFont(QStringLiteral("Arial")));
     Memo1->setAccessibleName(QStringLiteral("事件记录"));
 
+    // The window may grow; the video area grows with it.
+    setMinimumSize(clientWidth, menuHeight + clientHeight + logHeight);
+    resize(minimumSize());
+    videoDisplay = new VideoDisplay(VideoGrabber1, VideoGrabber1Area, this);
+    connect(VideoGrabber1, &TCaptureEngine::displayChanged, this, &TForm_MainDemo::layoutVideo);
     connectHandlers();
     runGuarded([this] { FormCreate(); });
 }
@@ -251,26 +264,26 @@ void TForm_MainDemo::createVideoGroup() {
 
 void TForm_MainDemo::createPreviewAndCaptureGroups() {
     const int top = menuHeight;
-    GroupBoxPreview =
-        place(new QGroupBox(QStringLiteral("预览"), this), "GroupBoxPreview", 11, top + 118, 209, 49);
+    GroupBoxPreview = place(new QGroupBox(QStringLiteral("预览"), this), "GroupBoxPreview", 11, top + 118,
+                            209, 49 + previewGroupGrowth);
     QWidget *p = GroupBoxPreview;
     Button9 = button(p, "Button9", QStringLiteral("开始"), 8, 18);
     Button8 = button(p, "Button8", QStringLiteral("停止"), 72, 18);
     Button22 = button(p, "Button22", QStringLiteral("全屏"), 136, 18);
-    CheckBox2 = checkBox(p, "CheckBox2", QStringLiteral("显示"), 8, 52, 50);
-    CheckBox4 = checkBox(p, "CheckBox4", QStringLiteral("透明"), 60, 52, 50);
-    CheckBox9 = checkBox(p, "CheckBox9", QStringLiteral("视屏端口"), 8, 72, 80);
-    CheckBox10 = checkBox(p, "CheckBox10", QStringLiteral("降低CPU负荷预览"), 90, 72, 110);
+    CheckBox2 = checkBox(p, "CheckBox2", QStringLiteral("显示"), 8, 48, 50);
+    CheckBox4 = checkBox(p, "CheckBox4", QStringLiteral("透明"), 60, 48, 50);
+    CheckBox9 = checkBox(p, "CheckBox9", QStringLiteral("视屏端口"), 8, 68, 80);
+    CheckBox10 = checkBox(p, "CheckBox10", QStringLiteral("降低CPU负荷预览"), 90, 68, 114);
 
     RadioGroup4 = new TRadioGroup(
         QStringLiteral("质量"),
         {QStringLiteral("较好 "), QStringLiteral("正常"), QStringLiteral("一般"), QStringLiteral("较差")}, 4,
         this);
-    place(RadioGroup4, "RadioGroup4", 11, top + 170, 209, 36);
+    place(RadioGroup4, "RadioGroup4", 11, top + previewGroupGrowth + 170, 209, 36);
     RadioGroup4->setStyleSheet(QStringLiteral("QRadioButton { color: navy; font-weight: bold; }"));
 
-    GroupBoxCapture =
-        place(new QGroupBox(QStringLiteral("捕获AVI"), this), "GroupBoxCapture", 11, top + 209, 209, 284);
+    GroupBoxCapture = place(new QGroupBox(QStringLiteral("捕获AVI"), this), "GroupBoxCapture", 11,
+                            top + previewGroupGrowth + 209, 209, 284);
     QWidget *c = GroupBoxCapture;
     Button17 = button(c, "Button17", QStringLiteral("开始"), 6, 16, 46);
     Button2 = button(c, "Button2", QStringLiteral("停止"), 56, 16, 46);
@@ -363,6 +376,7 @@ void TForm_MainDemo::connectHandlers() {
     connect(CheckBox6, &QCheckBox::clicked, this, guardedSlot(this, &TForm_MainDemo::CheckBox6Click));
     connect(Exit1, &QAction::triggered, this, guardedSlot(this, &TForm_MainDemo::Exit1Click));
     connectCaptureHandlers();
+    connectPreviewHandlers();
 }
 
 void TForm_MainDemo::FormCreate() {
@@ -543,6 +557,26 @@ void TForm_MainDemo::FormClose() {
 
 void TForm_MainDemo::Exit1Click() {
     close();
+}
+
+void TForm_MainDemo::layoutVideo() {
+    // The shipped layout at the smallest size; what the window grows by goes to the video area.
+    const int wider = width() - clientWidth;
+    const int taller = height() - (menuHeight + clientHeight + logHeight);
+    const int top = menuHeight;
+    MainMenu1->setGeometry(0, 0, width(), menuHeight);
+    TrackBar1->setGeometry(246, top + 167, 403 + wider, 22);
+    TrackBar2->setGeometry(220, top + 118, 26, 397 + taller);
+    if (VideoGrabber1Area->parentWidget() == this)
+        VideoGrabber1Area->setGeometry(254, top + 191, 387 + wider, 318 + taller);
+    Edit11->move(214, top + 518 + taller);
+    Button18->move(254, top + 517 + taller);
+    Memo1->setGeometry(11, top + clientHeight + taller, width() - 22, logHeight - 6);
+}
+
+void TForm_MainDemo::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    layoutVideo();
 }
 
 void TForm_MainDemo::closeEvent(QCloseEvent *event) {

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,8 @@ class QSlider;
 class QSpinBox;
 class QToolButton;
 class VideoArea;
+class VideoDisplay;
+class ColorKeyWindow;
 
 // A group of radio buttons standing for one setting, read and set by item index.
 class TRadioGroup : public QWidget {
@@ -61,6 +65,23 @@ public:
     void CheckBox6Click();
     // One line of the event log.
     void log(const QString &line);
+
+    // ---- Preview and display (TForm_MainDemoPreview.cpp) ------------------------------------------
+    void Button9Click();
+    void Button8Click();
+    void Button22Click();
+    void CheckBox2Click();
+    void CheckBox4Click();
+    void CheckBox9Click();
+    void CheckBox10Click();
+    void TrackBar2Change();
+    void Button18Click();
+    void DetachVideoWindow1Click();
+    void AttachVideoWindow1Click();
+    void AutoRefreshPreview1Click();
+    void AutoStartPlayer1Click();
+    void VideoGrabber1PreviewStarted();
+    void VideoGrabber1ColorKeyChange(const QColor &colorKey);
 
     // ---- Recording (TForm_MainDemoRecording.cpp) --------------------------------------------------
     void Button17Click();
@@ -121,9 +142,13 @@ public:
     QSpinBox *UpDown1, *UpDown2;
     TRadioGroup *RadioGroup1, *RadioGroup2, *RadioGroup3, *RadioGroup4, *RadioGroup7;
     QPlainTextEdit *Memo1;
+    VideoDisplay *videoDisplay;
+    // Made by the first colour-key notification; kept until the program ends.
+    std::unique_ptr<ColorKeyWindow> colorKeyWindow;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createMenus();
@@ -133,5 +158,7 @@ private:
     void createPlayerGroup();
     void connectHandlers();
     void connectCaptureHandlers();
+    void connectPreviewHandlers();
+    void layoutVideo();
     void showKeptWhileCapturing();
 };

@@ -16,12 +16,31 @@ void VideoArea::showFrame(const QImage &frame) {
     update();
 }
 
+void VideoArea::setZoom(int percent) {
+    zoom_ = percent;
+    update();
+}
+
+void VideoArea::setFastScaling(bool fast) {
+    fastScaling_ = fast;
+    update();
+}
+
+QRect VideoArea::pictureRect() const {
+    if (frame_.isNull())
+        return {};
+    const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(0, 0), fitted * (zoom_ / 100.0));
+    target.moveCenter(rect().center());
+    return target;
+}
+
 void VideoArea::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (frame_.isNull())
+    const QRect target = pictureRect();
+    if (target.isEmpty())
         return;
-    QRect target(QPoint(0, 0), frame_.size().scaled(size(), Qt::KeepAspectRatio));
-    target.moveCenter(rect().center());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !fastScaling_);
     painter.drawImage(target, frame_);
 }

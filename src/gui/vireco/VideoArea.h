@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
-// The area the engine draws its video into: the latest frame, scaled to fit with its proportions.
+// The area the engine draws its video into: the latest frame, scaled to fit with its proportions,
+// then zoomed (100: fitted; above, the centre is enlarged and the rest cut off).
 class VideoArea : public QWidget {
     Q_OBJECT
 public:
@@ -11,9 +12,18 @@ public:
     void showFrame(const QImage &frame);
     const QImage &frame() const { return frame_; }
 
+    void setZoom(int percent);
+    int zoom() const { return zoom_; }
+    // Quicker, coarser scaling, to spare the processor.
+    void setFastScaling(bool fast);
+    // Where the frame is drawn, in the area's coordinates (may reach beyond it when zoomed in).
+    QRect pictureRect() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QImage frame_;
+    int zoom_ = 100;
+    bool fastScaling_ = false;
 };

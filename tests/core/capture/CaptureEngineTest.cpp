@@ -31,8 +31,12 @@ TEST_F(CaptureEngineTest, StartsWithItsDesignValuesAndOpensTheFirstDevices) {
     QSignalSpy previewing(&engine, &TCaptureEngine::OnPreviewStarted);
     ASSERT_TRUE(video.wait(5000));
     EXPECT_EQ(audio.size(), 1);
-    EXPECT_EQ(previewing.size(), 1);
     EXPECT_TRUE(engine.IsPreviewStarted());
+    // Told once the first frame is here.
+    if (previewing.isEmpty()) {
+        EXPECT_TRUE(previewing.wait(5000));
+    }
+    EXPECT_EQ(previewing.size(), 1);
     EXPECT_EQ(linesOf(engine.AudioFormats()).size(), 17);
 }
 

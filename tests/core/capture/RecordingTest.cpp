@@ -186,8 +186,9 @@ TEST_F(RecordingTest, StopInTheSameTurnAsStartEndsWithoutAHang) {
     EXPECT_EQ(errors, QStringList{QStringLiteral("Error the last recording is still being finished")});
     ASSERT_TRUE(completed.wait(30'000));
     QSignalSpy previewStarted(engine.get(), &TCaptureEngine::OnPreviewStarted);
-    if (!engine->IsPreviewStarted())
+    if (!engine->IsPreviewStarted()) {
         ASSERT_TRUE(previewStarted.wait(5000));
+    }
     // Whatever came of it, no unfinished file stays behind.
     for (const QString &name : QDir(engine->StoragePath()).entryList(QDir::Files))
         EXPECT_TRUE(name.endsWith(QLatin1String(".avi"))) << name.toStdString();

@@ -1,4 +1,5 @@
 #include "AviSummary.h"
+#include "RecorderWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "TCaptureEngine.h"
 #include "TForm_MainDemo.h"
@@ -17,48 +18,7 @@
 
 namespace {
 
-class CaptureControlsTest : public ::testing::Test {
-protected:
-    CaptureControlsTest() {
-        qputenv("VIRECO_VIRTUAL_DEVICES", "1");
-        window = std::make_unique<TForm_MainDemo>();
-        QSignalSpy opened(window->VideoGrabber1, &TCaptureEngine::OnChangeVideoDevice);
-        opened.wait(5000);
-        window->Edit2->setText(storage.path());
-        window->Edit2Change();
-    }
-    ~CaptureControlsTest() override {
-        window.reset();
-        qunsetenv("VIRECO_VIRTUAL_DEVICES");
-    }
-
-    QStringList logLines() const {
-        return window->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    // Starts a recording through the window's button and waits until a few frames were reported.
-    void startRecording() {
-        dialogs->answers.push_back(Dialogs::Answer::Ok);
-        QSignalSpy progress(window->VideoGrabber1, &TCaptureEngine::OnFrameProgress);
-        window->Button17->click();
-        while (progress.size() < 5)
-            ASSERT_TRUE(progress.wait(5000));
-    }
-
-    // Records through the window's buttons until a few frames were reported, then stops.
-    void recordSomeFrames() {
-        ASSERT_NO_FATAL_FAILURE(startRecording());
-        QSignalSpy completed(window->VideoGrabber1, &TCaptureEngine::OnCaptureCompleted);
-        window->Button2->click();
-        // The file is finished in the background; the window goes on meanwhile.
-        ASSERT_TRUE(completed.wait(30'000));
-    }
-
-    TempProgramFolder folder{false};
-    QTemporaryDir storage;
-    ScriptedDialogsScope dialogs;
-    std::unique_ptr<TForm_MainDemo> window;
-};
+class CaptureControlsTest : public RecorderWindowTest {};
 
 TEST_F(CaptureControlsTest, StopWhileIdleLogsTheRefusal) {
     window->Button2->click();
