@@ -58,9 +58,11 @@ CaptureDevice simulatedCaptureCard() {
 CaptureDevice testToneMicrophone() {
     CaptureDevice microphone;
     microphone.name = QStringLiteral("Virtual test-tone microphone");
-    microphone.sourceDescription = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440");
+    microphone.sourceDescription = QStringLiteral("audiotestsrc is-live=true wave=sine");
     microphone.isVirtual = true;
+    // Each input its own tone, so that which one is selected can be heard.
     microphone.audioInputs = {QStringLiteral("Line"), QStringLiteral("Microphone")};
+    microphone.audioInputSettings = {QStringLiteral("freq=440"), QStringLiteral("freq=1000")};
     return microphone;
 }
 

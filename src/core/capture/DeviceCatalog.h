@@ -32,6 +32,9 @@ struct CaptureDevice {
     QStringList analogStandards;
     QStringList videoInputs;
     QStringList audioInputs;
+    // Per audio input, the property of the source element that selects it ("freq=1000"); empty when
+    // the source does not choose among the inputs.
+    QStringList audioInputSettings;
     double defaultFrameRate = 30.0;
 };
 

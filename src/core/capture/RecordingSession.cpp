@@ -105,8 +105,17 @@ QString RecordingSession::pipelineDescription() const {
         description += QStringLiteral("video/x-raw,format=I420");
     description += QStringLiteral(" ! identity name=progress ! mux. ");
 
-    if (!plan_.audioSource.isEmpty()) {
-        description += plan_.audioSource + QStringLiteral(" ! audioconvert ! audioresample ! ");
+    if (plan_.audioSource.isEmpty())
+        return description + aviMuxer(plan_.openDml, "fdsink");
+    description += plan_.audioSource;
+    // The sound is played while it is recorded: the recorded branch never waits for the played one.
+    if (!plan_.audioOutput.isEmpty() && plan_.recordAudio)
+        description += QStringLiteral(" ! tee name=audiosplit audiosplit. ! ") + plan_.audioOutput +
+                       QStringLiteral(" audiosplit.");
+    else if (!plan_.audioOutput.isEmpty())
+        description += QStringLiteral(" ! ") + plan_.audioOutput;
+    if (plan_.recordAudio) {
+        description += QStringLiteral(" ! audioconvert ! ");
         const AudioFormatSpec &spec = plan_.audioFormat;
         if (spec.rate > 0)
             description += QStringLiteral("audio/x-raw,format=%1,rate=%2,channels=%3 ! ")
@@ -209,7 +218,7 @@ void RecordingSession::setValvesClosed(GstElement *pipeline, bool closed) {
 void RecordingSession::finish(GstPtr<GstElement> pipeline, const Recompression &recompression) {
     // The file holds sound when the recording had a sound source, whatever the settings say now.
     Recompression planned = recompression;
-    planned.audio = !plan_.audioSource.isEmpty();
+    planned.audio = plan_.recordAudio;
     worker_ = std::thread(&RecordingSession::finishOnWorker, this, std::move(pipeline), planned);
 }
 

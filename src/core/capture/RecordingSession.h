@@ -21,11 +21,14 @@ struct RecordingPlan {
     QString preallocFile;
     qint64 preallocBytes = 0;
     bool preallocRecreate = false;
-    // The pipeline: the video device's source and caps, the encoders on the fly (empty: raw) and
-    // the sound device's source (empty: no sound).
+    // The pipeline: the video device's source and caps, the encoders on the fly (empty: raw), the
+    // sound device's source through its conversion and input level (empty: no sound), whether that
+    // sound is recorded, and where it is played (empty: it is not).
     QString videoSource;
     QString videoEncoder;
     QString audioSource;
+    bool recordAudio = false;
+    QString audioOutput;
     AudioFormatSpec audioFormat;
     QString audioEncoder;
     bool openDml = true;

@@ -1,5 +1,6 @@
 #include "TCaptureEngine.h"
 
+#include "AudioBranch.h"
 #include "CaptureSource.h"
 #include "DeviceWatch.h"
 #include "OwnerThread.h"
@@ -138,11 +139,15 @@ QString TCaptureEngine::VideoInputs() const {
     return videoDeviceList(&CaptureDevice::videoInputs);
 }
 
-QString TCaptureEngine::AudioInputs() const {
+const CaptureDevice *TCaptureEngine::currentAudioDevice() const {
     const auto &devices = catalog_.audioDevices();
-    return audioDevice_ >= 0 && audioDevice_ < static_cast<int>(devices.size())
-               ? listText(devices[audioDevice_].audioInputs)
-               : QString();
+    return audioDevice_ >= 0 && audioDevice_ < static_cast<int>(devices.size()) ? &devices[audioDevice_]
+                                                                                : nullptr;
+}
+
+QString TCaptureEngine::AudioInputs() const {
+    const CaptureDevice *device = currentAudioDevice();
+    return device ? listText(device->audioInputs) : QString();
 }
 
 QString TCaptureEngine::AudioFormats() const {
@@ -189,6 +194,9 @@ void TCaptureEngine::setAudioDevice(int index) {
     audioDevice_ = index;
     audioInput_ = 0;
     emit OnChangeAudioDevice();
+    // The sound played comes from the device chosen; a recording keeps the one it started with.
+    if (AudioRendering && AutoRefreshPreview && !recording_)
+        restartPreviewIfRunning();
 }
 
 bool TCaptureEngine::selectInVideoDevice(QStringList CaptureDevice::*list, int index, int &selected) {
@@ -233,10 +241,16 @@ void TCaptureEngine::setVideoInput(int index) {
 }
 
 void TCaptureEngine::setAudioInput(int index) {
-    const auto &devices = catalog_.audioDevices();
-    if (audioDevice_ >= 0 && audioDevice_ < static_cast<int>(devices.size()) &&
-        inRange(index, devices[audioDevice_].audioInputs))
-        audioInput_ = index;
+    const CaptureDevice *device = currentAudioDevice();
+    if (index < 0)
+        return;
+    if (!device || index >= device->audioInputs.size()) {
+        reportError(Error, QStringLiteral("Audio input index out of range"));
+        return;
+    }
+    audioInput_ = index;
+    // Like a mixer's input switch: it changes what is heard and recorded without stopping anything.
+    applyAudioInput(preview_->pipeline(), *device, index);
 }
 
 void TCaptureEngine::setVideoCompressor(int index) {
@@ -291,6 +305,29 @@ void TCaptureEngine::restartPreviewIfRunning() {
     }
 }
 
+// ---- Audio side -----------------------------------------------------------------------------------
+
+void TCaptureEngine::setAudioRendering(bool on) {
+    if (on == AudioRendering || refusedWhileCapturing())
+        return;
+    AudioRendering = on;
+    if (AutoRefreshPreview)
+        restartPreviewIfRunning();
+}
+
+void TCaptureEngine::setAudioInputLevel(int level) {
+    if (level < -10000 || level > 0) {
+        reportError(Error, QStringLiteral("Audio level value out of range"));
+        return;
+    }
+    AudioInputLevel = level;
+    applyInputLevel(preview_->pipeline(), level);
+}
+
+GstElement *TCaptureEngine::previewPipeline() const {
+    return preview_->pipeline();
+}
+
 VideoRequest TCaptureEngine::videoRequest() const {
     return {videoSize_, requestedSize_, frameRate_, stretchRequested_, videoSubtype_};
 }
@@ -313,8 +350,12 @@ bool TCaptureEngine::StartPreview() {
     // A card's input and standard stay on the device for the pipeline that opens it next.
     if (!applyAnalogSettings(*device, videoInput_, analogStandard_))
         reportError(Warning, device->name + QStringLiteral(" refused the video input or analog standard"));
-    ParsedPipeline parsed = parsePipeline(sourceAndCaps(*device, videoRequest()) + QStringLiteral(" ! ") +
-                                          PreviewSession::frameBranch());
+    QString description =
+        sourceAndCaps(*device, videoRequest()) + QStringLiteral(" ! ") + PreviewSession::frameBranch();
+    if (const CaptureDevice *audio = currentAudioDevice(); audio && AudioRendering)
+        description += QLatin1Char(' ') + audioCaptureChain(*audio, audioInput_, AudioInputLevel) +
+                       QStringLiteral(" ! ") + audioRenderingChain(AudioOutputVolume);
+    ParsedPipeline parsed = parsePipeline(description);
     if (!parsed.pipeline) {
         reportError(Error, parsed.error);
         return false;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+typedef struct _GstElement GstElement;
+
 class DeviceWatch;
 class PreviewSession;
 class RecordingSession;
@@ -140,6 +142,21 @@ public:
     QString StoragePath();
     void setStoragePath(const QString &path) { storagePath_ = path; }
 
+    // ---- Audio side -------------------------------------------------------------------------------
+    // AudioRendering on: while previewing with an audio device chosen, the captured sound plays to
+    // soundOutputDescription() through "inputlevel" and "outputvolume" volume elements. Changing it
+    // restarts a running preview (AutoRefreshPreview) — never a running recording (refused like other changes
+    // while capturing).
+    void setAudioRendering(bool on);
+    // Refuses values outside -10000..0 with error "Audio level value out of range"; stores
+    // AudioInputLevel; sets every running pipeline's "inputlevel" element live to (level + 10000) / 10000.
+    // Where the audio device is a PulseAudio source, also fine to set the source volume — but the volume
+    // element alone is enough.
+    void setAudioInputLevel(int level);
+    // The running preview's pipeline (a recording's, while it records); null when none runs. For
+    // tests that listen to what it plays.
+    GstElement *previewPipeline() const;
+
     // ---- Preview ------------------------------------------------------------------------------------
     // While a recording is still being finished, the preview starts once it is done.
     bool StartPreview();
@@ -253,6 +270,7 @@ private:
     QString videoDeviceList(QStringList CaptureDevice::*list) const;
     bool selectInVideoDevice(QStringList CaptureDevice::*list, int index, int &selected);
     void restartPreviewIfRunning();
+    const CaptureDevice *currentAudioDevice() const;
 
     DeviceCatalog catalog_;
     int videoDevice_ = 0;

@@ -2,6 +2,7 @@
 // starts and run in the preview's place.
 #include "TCaptureEngine.h"
 
+#include "AudioBranch.h"
 #include "CaptureFileNames.h"
 #include "CaptureSource.h"
 #include "OwnerThread.h"
@@ -39,9 +40,13 @@ RecordingPlan TCaptureEngine::recordingPlan(const QString &folder) const {
     plan.videoSource = sourceAndCaps(*currentVideoDevice(), videoRequest());
     if (onTheFly && (CompressionType == ct_Video || CompressionType == ct_AudioVideo))
         plan.videoEncoder = catalog_.videoCompressorElement(videoCompressor_);
-    const auto &audioDevices = catalog_.audioDevices();
-    if (AudioCapture && audioDevice_ >= 0 && audioDevice_ < static_cast<int>(audioDevices.size()))
-        plan.audioSource = audioDevices[audioDevice_].sourceDescription;
+    // The sound device is read when its sound is recorded or played; one source serves both.
+    if (const CaptureDevice *audio = currentAudioDevice(); audio && (AudioCapture || AudioRendering)) {
+        plan.audioSource = audioCaptureChain(*audio, audioInput_, AudioInputLevel);
+        plan.recordAudio = AudioCapture;
+        if (AudioRendering)
+            plan.audioOutput = audioRenderingChain(AudioOutputVolume);
+    }
     plan.audioFormat = audioFormatSpec(audioFormat_);
     if (onTheFly && (CompressionType == ct_Audio || CompressionType == ct_AudioVideo))
         plan.audioEncoder = catalog_.audioCompressorElement(audioCompressor_);
