@@ -24,7 +24,7 @@ QString noteName(int midiNote) {
     return QLatin1String(names[pitchClass]) + QString::number(octave);
 }
 
-const std::array<OpenString, 6> &standardTuning() {
+const std::array<OpenString, 6> &openStrings() {
     static const std::array<OpenString, 6> strings = [] {
         std::array<OpenString, 6> made{};
         static const char *const names[] = {"E4", "B3", "G3", "D3", "A2", "E2"};

@@ -12,8 +12,10 @@ struct OpenString {
     double frequency; // Hz, equal temperament with A4 = 440 Hz
 };
 
-// Standard tuning, from the low E (string 6) to the high E (string 1).
-const std::array<OpenString, 6> &standardTuning();
+// The open strings of standard tuning, from the low E (string 6) to the high E (string 1). Named
+// apart from the chord data's `standardTuning` (the same tuning as MIDI notes) so that a file can
+// use both.
+const std::array<OpenString, 6> &openStrings();
 
 // A note named for a measured frequency, and how far the frequency is from it.
 struct TuningNote {

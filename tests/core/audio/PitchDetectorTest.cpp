@@ -50,7 +50,7 @@ TEST(TuningNoteTest, NamesTheNearestOpenString) {
         EXPECT_EQ(note.string, c.string) << c.frequency;
         EXPECT_NEAR(note.cents, testtones::centsOff(note.frequency, c.frequency), 1e-9);
     }
-    const auto &strings = standardTuning();
+    const auto &strings = openStrings();
     EXPECT_NEAR(strings[0].frequency, 82.407, 0.001);
     EXPECT_NEAR(strings[5].frequency, 329.628, 0.001);
     EXPECT_EQ(strings[2].number, 4);

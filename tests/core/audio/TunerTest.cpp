@@ -130,7 +130,7 @@ TEST(TunerTest, AMissingInputIsReported) {
 TEST(ReferenceToneTest, IsATwoSecondNoteOfThePitchAskedFor) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    for (const OpenString &string : standardTuning()) {
+    for (const OpenString &string : openStrings()) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(referenceTone(string.frequency));

@@ -20,7 +20,7 @@ const QString idleText = QStringLiteral("点击“开始调音”，然后弹响
 const QString listeningText = QStringLiteral("正在聆听……请弹响一根空弦。");
 
 const OpenString &openString(int string) {
-    return standardTuning()[static_cast<size_t>(6 - string)];
+    return openStrings()[static_cast<size_t>(6 - string)];
 }
 
 QLabel *centredLabel(QWidget *parent, const char *name, double pointScale, bool bold) {
