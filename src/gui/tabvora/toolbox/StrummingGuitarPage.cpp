@@ -1,0 +1,436 @@
+#include "StrummingGuitarPage.h"
+
+#include "HandlerGuard.h"
+#include "ObjectNames.h"
+#include "ProgramFolder.h"
+#include "WaveFile.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// The chords a beginner learns first, the common ones of the keys of C and G.
+constexpr std::array<std::pair<const char *, const char *>, StrummingGuitarPage::slotCount> defaultChords{{
+    {"C", "major"},
+    {"A", "minor"},
+    {"F", "major"},
+    {"G", "major"},
+    {"E", "minor"},
+    {"D", "minor"},
+    {"D", "major"},
+    {"E", "major"},
+}};
+
+// The stroke's ring overlaps the next stroke by this much, while the hand damps it.
+constexpr double dampSeconds = 0.04;
+// Strokes kept ready; a change of tempo makes new lengths, so the old ones go now and then.
+constexpr qsizetype soundCacheLimit = 64;
+
+const QColor currentSlotColour(255, 233, 168);
+
+QLabel *scaledLabel(QWidget *parent, const char *name, double pointScale, bool bold) {
+    auto *label = named(new QLabel(parent), name);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * pointScale);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+QString arrowOf(Stroke stroke) {
+    switch (stroke) {
+    case Stroke::Down:
+        return QStringLiteral("↓");
+    case Stroke::Up:
+        return QStringLiteral("↑");
+    case Stroke::Rest:
+        break;
+    }
+    return QStringLiteral("·");
+}
+
+} // namespace
+
+StrummingGuitarPage::StrummingGuitarPage(QWidget *parent) : QWidget(parent), mixer_(new SoundMixer(this)) {
+    setObjectName(QStringLiteral("StrummingGuitarPage"));
+    // The page takes the number keys itself, so a click on its background gives it the focus.
+    setFocusPolicy(Qt::StrongFocus);
+
+    patternBox = named(new QComboBox(this), "PatternBox");
+    for (const StrumPattern &pattern : strumPatterns())
+        patternBox->addItem(pattern.name());
+    patternBox->setAccessibleName(QStringLiteral("节奏型"));
+    auto *patternCaption = new QLabel(QStringLiteral("节奏型"), this);
+    patternCaption->setBuddy(patternBox);
+
+    tempoBox = named(new QSpinBox(this), "TempoBox");
+    tempoBox->setRange(40, 200);
+    tempoBox->setValue(defaultTempo);
+    tempoBox->setSuffix(QStringLiteral(" BPM"));
+    tempoBox->setAccessibleName(QStringLiteral("速度"));
+    auto *tempoCaption = new QLabel(QStringLiteral("速度"), this);
+    tempoCaption->setBuddy(tempoBox);
+
+    playButton = named(new QPushButton(QStringLiteral("播放"), this), "PlayButton");
+    stopButton = named(new QPushButton(QStringLiteral("停止"), this), "StopButton");
+    playButton->setEnabled(false); // until the chords are read
+    stopButton->setEnabled(false);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(patternCaption);
+    top->addWidget(patternBox);
+    top->addSpacing(12);
+    top->addWidget(tempoCaption);
+    top->addWidget(tempoBox);
+    top->addStretch();
+    top->addWidget(playButton);
+    top->addWidget(stopButton);
+
+    messageLabel = named(new QLabel(this), "MessageLabel");
+    messageLabel->setWordWrap(true);
+    messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageLabel->hide();
+
+    chordLabel = scaledLabel(this, "ChordLabel", 3.0, true);
+    chordLabel->setAccessibleName(QStringLiteral("当前和弦"));
+    fingeringLabel = scaledLabel(this, "FingeringLabel", 1.2, false);
+    fingeringLabel->setAccessibleName(QStringLiteral("指法"));
+    patternLabel = scaledLabel(this, "PatternLabel", 1.6, false);
+    patternLabel->setTextFormat(Qt::RichText);
+    patternLabel->setAccessibleName(QStringLiteral("节奏"));
+
+    auto *slotGrid = new QGridLayout;
+    slotGrid->setSpacing(6);
+    for (int slot = 1; slot <= slotCount; ++slot) {
+        ChordSlot &chord = chordSlots[static_cast<std::size_t>(slot - 1)];
+        chord.frame = new QFrame(this);
+        chord.frame->setObjectName(QStringLiteral("ChordSlot%1").arg(slot));
+        chord.frame->setFrameShape(QFrame::StyledPanel);
+        chord.frame->setAccessibleName(QStringLiteral("和弦 %1").arg(slot));
+        QPalette palette = chord.frame->palette();
+        palette.setColor(QPalette::Window, currentSlotColour);
+        chord.frame->setPalette(palette);
+        chord.frame->installEventFilter(this);
+        auto *number = new QLabel(QString::number(slot), chord.frame);
+        QFont bold = number->font();
+        bold.setBold(true);
+        number->setFont(bold);
+        number->setAlignment(Qt::AlignCenter);
+        number->setToolTip(QStringLiteral("按 %1 键选用这个和弦").arg(slot));
+        chord.keyBox = new QComboBox(chord.frame);
+        chord.keyBox->setObjectName(QStringLiteral("KeyBox%1").arg(slot));
+        chord.keyBox->setAccessibleName(QStringLiteral("和弦 %1 根音").arg(slot));
+        chord.typeBox = new QComboBox(chord.frame);
+        chord.typeBox->setObjectName(QStringLiteral("TypeBox%1").arg(slot));
+        chord.typeBox->setAccessibleName(QStringLiteral("和弦 %1 类型").arg(slot));
+        chord.typeBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        chord.typeBox->setMinimumContentsLength(6);
+        // The chords' own names start with digits ("7", "9"): the boxes must not take the number keys.
+        chord.keyBox->installEventFilter(this);
+        chord.typeBox->installEventFilter(this);
+        chord.keyBox->setEnabled(false);
+        chord.typeBox->setEnabled(false);
+        auto *layout = new QVBoxLayout(chord.frame);
+        layout->setContentsMargins(6, 4, 6, 6);
+        layout->setSpacing(3);
+        layout->addWidget(number);
+        layout->addWidget(chord.keyBox);
+        layout->addWidget(chord.typeBox);
+        slotGrid->addWidget(chord.frame, (slot - 1) / 4, (slot - 1) % 4);
+    }
+    patternBox->installEventFilter(this);
+
+    auto *hint = new QLabel(QStringLiteral("按数字键 1–8 换和弦，播放时也可以换；点一下和弦框也行。"), this);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(messageLabel);
+    layout->addStretch(1);
+    layout->addWidget(chordLabel);
+    layout->addWidget(fingeringLabel);
+    layout->addWidget(patternLabel);
+    layout->addStretch(1);
+    layout->addLayout(slotGrid);
+    layout->addWidget(hint);
+
+    strumTimer = named(new QTimer(this), "StrumTimer");
+    strumTimer->setTimerType(Qt::PreciseTimer);
+    strumTimer->setInterval(pattern().stepMilliseconds(defaultTempo));
+    connect(strumTimer, &QTimer::timeout, this, guardedSlot(this, &StrummingGuitarPage::strumTimerTimer));
+    connect(playButton, &QPushButton::clicked, this,
+            guardedSlot(this, &StrummingGuitarPage::playButtonClick));
+    connect(stopButton, &QPushButton::clicked, this,
+            guardedSlot(this, &StrummingGuitarPage::stopButtonClick));
+    connect(patternBox, &QComboBox::currentIndexChanged, this,
+            [this] { runGuarded([this] { patternChanged(); }); });
+    connect(tempoBox, &QSpinBox::valueChanged, this, [this] { runGuarded([this] { tempoChanged(); }); });
+
+    selectSlot(1);
+    showPatternStep(-1);
+}
+
+StrummingGuitarPage::~StrummingGuitarPage() {
+    stop();
+}
+
+void StrummingGuitarPage::showEvent(QShowEvent *event) {
+    // The chords are read when the page is first opened, not while the toolbox opens.
+    if (!std::exchange(loaded_, true))
+        runGuarded([this] { load(); });
+    QWidget::showEvent(event);
+}
+
+void StrummingGuitarPage::hideEvent(QHideEvent *event) {
+    stop();
+    QWidget::hideEvent(event);
+}
+
+void StrummingGuitarPage::load() {
+    try {
+        data_.emplace(ChordData::load(programFolder() + QLatin1String(ChordData::fileName)));
+    } catch (const ChordDataError &error) {
+        messageLabel->setText(QString::fromStdString(error.what()));
+        messageLabel->show();
+        return;
+    }
+    for (int slot = 1; slot <= slotCount; ++slot) {
+        const ChordSlot &chord = chordSlots[static_cast<std::size_t>(slot - 1)];
+        const auto &[key, suffix] = defaultChords[static_cast<std::size_t>(slot - 1)];
+        chord.keyBox->addItems(data_->keys());
+        chord.keyBox->setCurrentText(QLatin1String(key));
+        fillTypes(slot, QLatin1String(suffix));
+        connect(chord.keyBox, &QComboBox::currentIndexChanged, this, [this, slot, chord] {
+            runGuarded([&] {
+                fillTypes(slot, chord.typeBox->currentData().toString());
+                chordChanged(slot);
+            });
+        });
+        connect(chord.typeBox, &QComboBox::currentIndexChanged, this,
+                [this, slot] { runGuarded([&] { chordChanged(slot); }); });
+        chord.keyBox->setEnabled(true);
+        chord.typeBox->setEnabled(true);
+    }
+    playButton->setEnabled(true);
+    showCurrentChord();
+}
+
+void StrummingGuitarPage::fillTypes(int slot, const QString &suffix) {
+    // The chord types the key has, by the chords' names; the type chosen before stays when it can.
+    QComboBox *keyBox = chordSlots[static_cast<std::size_t>(slot - 1)].keyBox;
+    QComboBox *typeBox = chordSlots[static_cast<std::size_t>(slot - 1)].typeBox;
+    const QSignalBlocker blocker(typeBox);
+    typeBox->clear();
+    const QString key = keyBox->currentText();
+    for (const QString &type : data_->suffixes(key))
+        typeBox->addItem(ChordData::chordName(key, type), type);
+    typeBox->setCurrentIndex(std::max(0, typeBox->findData(suffix)));
+}
+
+void StrummingGuitarPage::chordChanged(int slot) {
+    if (slot != currentSlot_)
+        return;
+    showCurrentChord();
+    if (isPlaying())
+        prepareNextStroke();
+}
+
+QString StrummingGuitarPage::chordName(int slot) const {
+    if (!data_)
+        return {};
+    const ChordSlot &chord = chordSlots[static_cast<std::size_t>(slot - 1)];
+    return ChordData::chordName(chord.keyBox->currentText(), chord.typeBox->currentData().toString());
+}
+
+QList<int> StrummingGuitarPage::chordNotes(int slot) const {
+    if (!data_)
+        return {};
+    const ChordSlot &chord = chordSlots[static_cast<std::size_t>(slot - 1)];
+    const QList<ChordVoicing> voicings =
+        data_->voicings(chord.keyBox->currentText(), chord.typeBox->currentData().toString());
+    return voicings.isEmpty() ? QList<int>{} : voicings.front().midiNotes();
+}
+
+void StrummingGuitarPage::selectSlot(int slot) {
+    if (slot < 1 || slot > slotCount)
+        return;
+    currentSlot_ = slot;
+    for (int other = 1; other <= slotCount; ++other) {
+        QFrame *frame = chordSlots[static_cast<std::size_t>(other - 1)].frame;
+        const bool current = other == slot;
+        frame->setProperty("current", current);
+        frame->setAutoFillBackground(current);
+        frame->setLineWidth(current ? 2 : 1);
+        frame->setFrameShadow(current ? QFrame::Sunken : QFrame::Plain);
+    }
+    showCurrentChord();
+    if (isPlaying())
+        prepareNextStroke();
+}
+
+void StrummingGuitarPage::showCurrentChord() {
+    chordLabel->setText(data_ ? chordName(currentSlot_) : QStringLiteral("--"));
+    const ChordSlot &chord = chordSlots[static_cast<std::size_t>(currentSlot_ - 1)];
+    const QList<ChordVoicing> voicings =
+        data_ ? data_->voicings(chord.keyBox->currentText(), chord.typeBox->currentData().toString())
+              : QList<ChordVoicing>{};
+    fingeringLabel->setText(voicings.isEmpty() ? QString() : voicings.front().tabText());
+}
+
+const StrumPattern &StrummingGuitarPage::pattern() const {
+    return strumPatterns()[std::max(0, patternBox->currentIndex())];
+}
+
+bool StrummingGuitarPage::isPlaying() const {
+    return strumTimer->isActive();
+}
+
+void StrummingGuitarPage::playButtonClick() {
+    if (!data_ || isPlaying())
+        return;
+    tick_ = 0;
+    lastStroke_ = Stroke::Rest;
+    lastStrokeNotes_.clear();
+    mixer_->prepare();
+    strumTimer->start(pattern().stepMilliseconds(tempoBox->value()));
+    playButton->setEnabled(false);
+    stopButton->setEnabled(true);
+    stopButton->setFocus();
+    // The first beat sounds now, not one step later.
+    strumTimerTimer();
+}
+
+void StrummingGuitarPage::stopButtonClick() {
+    stop();
+    playButton->setFocus();
+}
+
+void StrummingGuitarPage::stop() {
+    strumTimer->stop();
+    mixer_->stop();
+    playButton->setEnabled(data_.has_value());
+    stopButton->setEnabled(false);
+    showPatternStep(-1);
+}
+
+void StrummingGuitarPage::strumTimerTimer() {
+    const StrumPattern &rhythm = pattern();
+    const std::int64_t tick = tick_++;
+    const int step = static_cast<int>(tick % static_cast<std::int64_t>(rhythm.steps().size()));
+    showPatternStep(step);
+    const Stroke stroke = rhythm.strokeAt(tick);
+    lastStroke_ = stroke;
+    lastStrokeNotes_ = strokeNotes(chordNotes(currentSlot_), stroke);
+    // A rest plays nothing: what the last stroke left rings on.
+    if (const MixerSamples sound = soundAt(tick))
+        mixer_->play(sound);
+    prepareNextStroke();
+}
+
+MixerSamples StrummingGuitarPage::soundAt(std::int64_t tick) {
+    const StrumPattern &rhythm = pattern();
+    const Stroke stroke = rhythm.strokeAt(tick);
+    if (stroke == Stroke::Rest)
+        return nullptr;
+    // The stroke rings until the next one and is damped as that one starts.
+    const double seconds =
+        rhythm.ticksToNextStroke(tick) * rhythm.stepSeconds(tempoBox->value()) + dampSeconds;
+    return strokeSound(chordNotes(currentSlot_), stroke, seconds);
+}
+
+void StrummingGuitarPage::prepareNextStroke() {
+    // Rendered between the strokes, so that a new chord or tempo does not make the next one late.
+    const StrumPattern &rhythm = pattern();
+    std::int64_t next = tick_;
+    if (rhythm.strokeAt(next) == Stroke::Rest)
+        next += rhythm.ticksToNextStroke(next);
+    soundAt(next);
+}
+
+MixerSamples StrummingGuitarPage::strokeSound(const QList<int> &chordNotes, Stroke stroke, double seconds) {
+    QString key = QString::number(static_cast<int>(stroke)) + u'|' +
+                  QString::number(std::lround(seconds * string_.sampleRate())) + u'|';
+    for (int note : chordNotes)
+        key += QString::number(note) + u',';
+    if (const auto found = sounds_.constFind(key); found != sounds_.constEnd())
+        return *found;
+    if (sounds_.size() >= soundCacheLimit)
+        sounds_.clear();
+    const std::vector<float> samples = strokeSamples(string_, chordNotes, stroke, seconds, dampSeconds);
+    MixerSamples sound =
+        samples.empty()
+            ? nullptr
+            : SoundMixer::decode(makeWaveFile({1, string_.sampleRate(), 16}, PluckedString::pcm16(samples)));
+    sounds_.insert(key, sound);
+    return sound;
+}
+
+void StrummingGuitarPage::patternChanged() {
+    // The new rhythm starts on its first beat with the next step.
+    tick_ = 0;
+    tempoChanged();
+    showPatternStep(-1);
+}
+
+void StrummingGuitarPage::tempoChanged() {
+    strumTimer->setInterval(pattern().stepMilliseconds(tempoBox->value()));
+    if (isPlaying())
+        prepareNextStroke();
+}
+
+void StrummingGuitarPage::showPatternStep(int step) {
+    const StrumPattern &rhythm = pattern();
+    QString text;
+    for (int index = 0; index < static_cast<int>(rhythm.steps().size()); ++index) {
+        if (index > 0)
+            text += index % rhythm.stepsPerBeat() == 0 ? QStringLiteral("&nbsp;&nbsp;&nbsp;")
+                                                       : QStringLiteral("&nbsp;");
+        const QString arrow = arrowOf(rhythm.steps()[static_cast<std::size_t>(index)]);
+        text += index == step ? QStringLiteral("<b><font color=\"#c05000\">%1</font></b>").arg(arrow) : arrow;
+    }
+    patternLabel->setText(text);
+}
+
+int StrummingGuitarPage::slotKey(const QKeyEvent *event) {
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return 0;
+    if (event->key() < Qt::Key_1 || event->key() > Qt::Key_8)
+        return 0;
+    return event->key() - Qt::Key_0;
+}
+
+void StrummingGuitarPage::keyPressEvent(QKeyEvent *event) {
+    if (const int slot = slotKey(event)) {
+        runGuarded([&] { selectSlot(slot); });
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool StrummingGuitarPage::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        if (const int slot = slotKey(static_cast<QKeyEvent *>(event))) {
+            runGuarded([&] { selectSlot(slot); });
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        for (int slot = 1; slot <= slotCount; ++slot)
+            if (watched == chordSlots[static_cast<std::size_t>(slot - 1)].frame)
+                runGuarded([&] { selectSlot(slot); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
