@@ -5,7 +5,9 @@
 #include "LittleEndianField.h"
 #include "MainWindowFixture.h"
 #include "SoundRecorder.h"
+#include "StrummingGuitarPage.h"
 #include "TunerPage.h"
+#include "VirtualGuitarPage.h"
 #include "WaveTemplate.h"
 
 #include <QAction>
@@ -77,6 +79,8 @@ TEST_F(GuitarToolboxTest, TheVoicePageOpensFirstWithTheRecorderReadyAndItsTexts)
         EXPECT_EQ(w.PageControl1->tabText(i), QString::fromUtf8(pages[i].second));
     }
     EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet4);
+    EXPECT_EQ(w.virtualGuitarPage->parentWidget(), w.TabSheet1);
+    EXPECT_EQ(w.strummingGuitarPage->parentWidget(), w.TabSheet7);
     EXPECT_EQ(w.tunerPage->parentWidget(), w.TabSheet3);
 
     EXPECT_EQ(w.GroupBox1->title(), QStringLiteral("录音机"));

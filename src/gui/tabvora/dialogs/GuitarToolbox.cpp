@@ -9,7 +9,9 @@
 #include "ObjectNames.h"
 #include "ProgramFolder.h"
 #include "SoundRecorder.h"
+#include "StrummingGuitarPage.h"
 #include "TunerPage.h"
+#include "VirtualGuitarPage.h"
 #include "WaveTemplate.h"
 
 #include <QApplication>
@@ -204,6 +206,10 @@ TForm4::TForm4(QWidget *parent)
     PageControl1->addTab(TabSheet7, QStringLiteral("赖人吉他"));
     PageControl1->addTab(TabSheet3, QStringLiteral("吉他调音器"));
     PageControl1->addTab(TabSheet4, QStringLiteral("多人语音"));
+    virtualGuitarPage = new VirtualGuitarPage(TabSheet1);
+    TabSheet1->layout()->addWidget(virtualGuitarPage);
+    strummingGuitarPage = new StrummingGuitarPage(TabSheet7);
+    TabSheet7->layout()->addWidget(strummingGuitarPage);
     tunerPage = new TunerPage(TabSheet3);
     TabSheet3->layout()->addWidget(tunerPage);
     (new QVBoxLayout(this))->addWidget(PageControl1);

@@ -10,7 +10,9 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class SoundRecorder;
+class StrummingGuitarPage;
 class TunerPage;
+class VirtualGuitarPage;
 
 // A group of radio buttons standing for one setting, read and set by item index (-1: none).
 class RadioGroup : public QGroupBox {
@@ -54,6 +56,8 @@ public:
     QTabWidget *PageControl1;
     // The tool pages, each holding its tool in a vertical layout.
     QWidget *TabSheet1, *TabSheet7, *TabSheet3, *TabSheet4;
+    VirtualGuitarPage *virtualGuitarPage;
+    StrummingGuitarPage *strummingGuitarPage;
     TunerPage *tunerPage;
     QGroupBox *GroupBox1, *GroupBox2;
     QPushButton *Button1, *Button2, *Button3;
