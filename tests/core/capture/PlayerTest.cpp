@@ -69,8 +69,10 @@ protected:
     }
     QString mjpeg() { return media(QStringLiteral("clip.avi"), mjpegAvi); }
 
-    // Opens the file and waits until it runs.
+    // Opens the file and waits until it runs. A short clip may end in the same turn of the event
+    // loop as it starts: its end is noted from the open on.
     bool openRunning(const QString &file) {
+        ends.clear();
         engine->AutoStartPlayer = true;
         QSignalSpy started(engine.get(), &TCaptureEngine::OnPlayerStarted);
         engine->PlayerFileName = file;
@@ -78,16 +80,22 @@ protected:
     }
     // Opens the file paused at its first frame.
     bool openPaused(const QString &file) {
+        ends.clear();
         engine->AutoStartPlayer = false;
         QSignalSpy shown(engine.get(), &TCaptureEngine::frameReady);
         engine->PlayerFileName = file;
         return engine->OpenPlayer() && shown.wait(10'000);
     }
+    // Takes the next end of the clip, waiting for it when it has not come yet.
     bool waitForEnd() {
-        QSignalSpy ended(engine.get(), &TCaptureEngine::OnPlayerEndOfStream);
-        return ended.wait(20'000);
+        if (ends.isEmpty() && !ends.wait(20'000))
+            return false;
+        ends.removeFirst();
+        return true;
     }
     QString errorLines() const { return errors.join(QLatin1Char('\n')); }
+
+    QSignalSpy ends{engine.get(), &TCaptureEngine::OnPlayerEndOfStream};
 
     // Plays the file to its end with a sound output that writes the samples reaching it (mono,
     // 16 bits, 44.1 kHz) into a file, in real time when paced; answers the samples.
