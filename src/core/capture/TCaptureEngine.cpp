@@ -5,6 +5,7 @@
 #include "DeviceWatch.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"
+#include "PlayerSession.h"
 #include "PreviewSession.h"
 #include "RecordingSession.h"
 
@@ -26,6 +27,7 @@ TCaptureEngine::TCaptureEngine(QObject *parent)
     connect(deviceWatch_.get(), &DeviceWatch::deviceChanged, this, &TCaptureEngine::deviceChanged);
     connect(preview_.get(), &PreviewSession::frameArrived, this, &TCaptureEngine::deliverFrame);
     connect(preview_.get(), &PreviewSession::streamingError, this, &TCaptureEngine::handleStreamingError);
+    setUpPlayer();
     // The first devices open once whoever made the engine has connected to its notifications.
     postToOwner(QPointer<TCaptureEngine>(this), [](TCaptureEngine *engine) { engine->openFirstDevices(); });
 }
@@ -342,6 +344,11 @@ bool TCaptureEngine::StartPreview() {
     }
     if (previewing_)
         return true;
+    // The preview and a clip share the video area: the preview started by hand takes it back.
+    if (player_) {
+        closeClip();
+        previewBeforePlayer_ = false;
+    }
     // The device is still the finishing recording's.
     if (finishing_) {
         previewAfterFinishing_ = true;

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <thread>
@@ -16,6 +17,7 @@
 typedef struct _GstElement GstElement;
 
 class DeviceWatch;
+class PlayerSession;
 class PreviewSession;
 class RecordingSession;
 struct RecordingPlan;
@@ -220,6 +222,52 @@ public:
     void deliverFrame(const QImage &frame, qint64 monotonicNanoseconds);
     enum Severity { Informational, Warning, Error };
 
+    // ---- Player ---------------------------------------------------------------------------------
+    QString PlayerFileName; // field, set by the window before OpenPlayer
+    // Opens PlayerFileName, replacing an open clip; stops the preview while a clip is open (the
+    // preview comes back when the clip is closed, if it ran before). A missing file:
+    // OnPlayerFileNotFound(name), false. A file that cannot be played: error log "cannot play " +
+    // file, false. With AutoStartPlayer it starts running at once (OnPlayerStarted follows once the
+    // clip runs); otherwise its first frame is shown paused. Refused while recording ("already
+    // capturing"): the recording's pipeline is the preview.
+    bool OpenPlayer();
+    bool RunPlayer();          // "no clip opened"
+    bool RunPlayerBackwards(); // "no clip opened" / "this clip cannot be played backwards"
+    bool PausePlayer();        // "not playing"
+    bool StopPlayer();         // "not playing"; back to frame 1, shown
+    bool ClosePlayer();        // "already closed" when no clip is open
+    // "not playing"; steps PlayerFastSeekSpeedRatio frames per tick of the engine's own timer.
+    bool FastForwardPlayer();
+    bool RewindPlayer(); // same, backwards
+    bool IsPlayerOpened() const;
+    bool IsPlayerRunning() const;
+    // From the stream (duration × rate, or the container's count). A clip without pictures is
+    // counted in 25ths of a second.
+    qint64 PlayerFrameCount() const;
+    qint64 PlayerDuration() const;      // in 100-nanosecond units
+    double PlayerFrameRate() const;     // frames per second of the open clip; 0 without a clip
+    qint64 PlayerFramePosition() const; // current frame, 1-based
+    // Seek (accurate to the frame); ignored without a clip. One asked for while the clip is still
+    // opening is made once it is ready.
+    void setPlayerFramePosition(qint64 frame);
+    // Clamps to 0.5–2.0, stores in PlayerSpeedRatio, applies live.
+    void setPlayerSpeedRatio(double ratio);
+    void setPlayerFastSeekSpeedRatio(double ratio); // clamps 1–100
+    // True while OnFrameProgress is being emitted for the player's position; a position set by a
+    // handler during that time must not seek.
+    bool InFrameProgressEvent() const;
+    QSize playerVideoSize() const; // of the open clip
+    // Fast-forward/rewind tick, public so tests step it without waiting: moves by
+    // PlayerFastSeekSpeedRatio frames.
+    void playerFastSeekTimer();
+    // Position report tick while running (emits OnFrameProgress with frameNumber = current frame,
+    // sets the in-delivery flag around the emit), public for tests.
+    void playerProgressTimer();
+    // Sets the volume of every running pipeline's "outputvolume" element live; refuses values
+    // outside -10000..0 with error "Audio volume out of range"; stores AudioOutputVolume. Linear
+    // volume = 10^(v/2000) for v > -10000, 0 at -10000.
+    void setAudioOutputVolume(int volume);
+
 signals:
     void OnChangeVideoDevice();
     void OnChangeAudioDevice();
@@ -246,6 +294,9 @@ signals:
     void OnCreatePreallocFileCompleted(bool success);
     void OnCopyPreallocDataStarted();
     void OnCopyPreallocDataCompleted(bool success);
+    void OnPlayerStarted();
+    void OnPlayerEndOfStream();
+    void OnPlayerFileNotFound(const QString &fileName);
 
 private:
     void openFirstDevices();
@@ -301,4 +352,45 @@ private:
     std::unique_ptr<PreviewSession> preview_;
     std::thread recovery_;
     std::unique_ptr<DeviceWatch> deviceWatch_;
+
+    // ---- Player ---------------------------------------------------------------------------------
+    // Paused and Stopped differ only in how the clip got there; the other four are running.
+    enum class PlayerMode { Paused, Stopped, Forwards, Backwards, FastForward, Rewind };
+    void setUpPlayer();
+    void playerPrerolled();
+    void playerPlaying();
+    void playerEnded();
+    void playerFailed();
+    void refreshPlayerStreams();
+    void playerFrame(const QImage &frame, qint64 streamTimeNs);
+    // Puts the open clip into the mode asked for, from the frame shown; false when the streams
+    // refuse the direction.
+    bool applyPlayerMode(PlayerMode mode);
+    bool seekPlayer(double rate, qint64 frame);
+    // Lets the clip go; the preview comes back only when asked.
+    void closeClip();
+    void restorePreviewAfterClip();
+    qint64 frameAt(qint64 streamTimeNs) const;
+    qint64 clampedFrame(qint64 frame) const;
+
+    std::unique_ptr<PlayerSession> player_;
+    QString playerFile_; // of the open clip; PlayerFileName may change meanwhile
+    PlayerMode playerMode_ = PlayerMode::Paused;
+    bool playerReady_ = false;     // prerolled once: its streams are known
+    bool playerAnnounced_ = false; // OnPlayerStarted sent for this clip
+    bool previewBeforePlayer_ = false;
+    qint64 playerFrame_ = 1;
+    double playerRate_ = 1; // of the clip's last seek: its sign is the direction
+    bool playerEnded_ = false;
+    qint64 playerFrameCount_ = 0;
+    qint64 playerDurationNs_ = 0;
+    double playerFrameRate_ = 0;
+    QSize playerVideoSize_;
+    bool playerHasVideo_ = false;
+    bool inFrameProgress_ = false;
+    QTimer playerFastSeekTimer_;
+    QTimer playerProgressTimer_;
+    // GStreamer's decoder may swallow an error that comes while it is still trying the file's
+    // demuxer, and then waits for ever: a clip not ready in time cannot be played.
+    QTimer playerOpeningTimer_;
 };

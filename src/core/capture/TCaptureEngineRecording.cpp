@@ -7,6 +7,7 @@
 #include "CaptureSource.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"
+#include "PlayerSession.h"
 #include "PreviewSession.h"
 #include "RecordingFile.h"
 #include "RecordingRecovery.h"
@@ -123,6 +124,12 @@ bool TCaptureEngine::StartCapture() {
     if (!currentVideoDevice()) {
         reportError(Error, QStringLiteral("no video device"));
         return false;
+    }
+
+    // A recording takes the video area from an open clip.
+    if (player_) {
+        closeClip();
+        previewBeforePlayer_ = false;
     }
 
     const QString folder = StoragePath();

@@ -1,0 +1,159 @@
+// The recorder's player on a 60 s 640 x 480 MJPEG AVI with PCM sound (made once, in a temporary
+// folder, by GStreamer), through the engine as the window uses it.
+//
+// BM_OpenToFirstFrame: OpenPlayer() until the first frame reaches frameReady on the engine's thread.
+// Target: under 200 ms. The process's first open (GStreamer loading its plugins) is left out and
+// shown as cold_ms.
+//
+// BM_SeekToRandomFrame: setPlayerFramePosition() on the paused clip until the frame asked for
+// reaches frameReady; p50_ms and p95_ms over the run. Target: p95 under 100 ms.
+//
+// Run: build/bench/capture_player_bench (VIRECO_AUDIO_SINK is set to the null output).
+//
+// Measured on 2 shared cores (other builds running in the first), the default unoptimised build,
+// 4 runs:
+//   BM_OpenToFirstFrame: median 6.0-13.3 ms, max 16.6-30.9 ms; the process's first open (cold)
+//   37-74 ms.
+//   BM_SeekToRandomFrame: p50 1.9-3.4 ms, p95 2.4-7.9 ms, max 3.5-9.2 ms over 200 seeks in 1500
+//   frames (every MJPEG frame is a key frame: the seek decodes one picture).
+#include "MonotonicClock.h"
+#include "PipelineParsing.h"
+#include "TCaptureEngine.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+bool makeMinute(const QString &path) {
+    ParsedPipeline parsed = parsePipeline(
+        QStringLiteral("videotestsrc num-buffers=1500 pattern=ball ! video/x-raw,width=640,height=480,"
+                       "framerate=25/1 ! jpegenc ! queue ! avimux name=mux ! filesink location=%1 "
+                       "audiotestsrc num-buffers=600 samplesperbuffer=4410 ! audio/x-raw,format=S16LE,"
+                       "rate=44100,channels=2 ! queue ! mux.")
+            .arg(path));
+    if (!parsed.pipeline)
+        return false;
+    gst_element_set_state(parsed.pipeline.get(), GST_STATE_PLAYING);
+    const GstPtr<GstBus> bus = busOf(parsed.pipeline.get());
+    const GstPtr<GstMessage> end(gst_bus_timed_pop_filtered(
+        bus.get(), 300 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    gst_element_set_state(parsed.pipeline.get(), GST_STATE_NULL);
+    return end && GST_MESSAGE_TYPE(end.get()) == GST_MESSAGE_EOS;
+}
+
+// The clip, made on first use and kept for the process.
+const QString &minuteClip() {
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath(QStringLiteral("minute.avi"));
+    static const bool made = makeMinute(path);
+    static const QString none;
+    return made ? path : none;
+}
+
+// An engine without devices or preview.
+struct BenchEngine {
+    BenchEngine() {
+        qputenv("VIRECO_AUDIO_SINK", "fakesink sync=true");
+        engine.AutoStartPreview = false;
+        engine.setStoragePath(recordings.path());
+        engine.PlayerFileName = minuteClip();
+    }
+    // Runs the engine's events until the predicate holds after a frame, or 10 s have gone by.
+    template <class Done> bool waitForFrame(Done done) {
+        QEventLoop loop;
+        bool reached = false;
+        const auto connection = QObject::connect(&engine, &TCaptureEngine::frameReady, &loop, [&] {
+            if (done()) {
+                reached = true;
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(connection);
+        return reached;
+    }
+    QTemporaryDir recordings;
+    TCaptureEngine engine;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(fraction * values.size()))];
+}
+
+void BM_OpenToFirstFrame(benchmark::State &state) {
+    BenchEngine bench;
+    if (minuteClip().isEmpty()) {
+        state.SkipWithError("the clip could not be made");
+        return;
+    }
+    auto openOnce = [&] {
+        const qint64 start = monotonicNow();
+        if (!bench.engine.OpenPlayer() || !bench.waitForFrame([] { return true; }))
+            return -1.0;
+        const double ms = (monotonicNow() - start) / 1e6;
+        bench.engine.ClosePlayer();
+        return ms;
+    };
+    const double cold = openOnce();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = openOnce();
+        if (ms < 0) {
+            state.SkipWithError("no frame");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    state.counters["cold_ms"] = cold;
+    state.counters["p50_ms"] = percentile(times, 0.5);
+    state.counters["max_ms"] = percentile(times, 1.0);
+}
+BENCHMARK(BM_OpenToFirstFrame)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SeekToRandomFrame(benchmark::State &state) {
+    BenchEngine bench;
+    bench.engine.AutoStartPlayer = false;
+    if (minuteClip().isEmpty() || !bench.engine.OpenPlayer() || !bench.waitForFrame([] { return true; })) {
+        state.SkipWithError("the clip could not be opened");
+        return;
+    }
+    // The clip's streams are known once it has prerolled, shortly after its first frame.
+    while (bench.engine.PlayerFrameCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 frames = bench.engine.PlayerFrameCount();
+    std::mt19937 random(20);
+    std::uniform_int_distribution<qint64> anyFrame(1, frames);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const qint64 target = anyFrame(random);
+        const qint64 start = monotonicNow();
+        bench.engine.setPlayerFramePosition(target);
+        if (!bench.waitForFrame([&] { return bench.engine.PlayerFramePosition() == target; })) {
+            state.SkipWithError("the frame asked for did not come");
+            return;
+        }
+        const double ms = (monotonicNow() - start) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["p50_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["max_ms"] = percentile(times, 1.0);
+}
+BENCHMARK(BM_SeekToRandomFrame)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "PlayerSession.h"
+
+#include "OwnerThread.h"
+#include "PipelineParsing.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gst/app/gstappsink.h>
+#include <gst/base/gsttypefindhelper.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// A clip without pictures still has positions to report and seek to: its 25ths of a second.
+constexpr double kSoundOnlyRate = 25;
+
+// How much of the file's start the recognition looks at; enough for every container's header.
+constexpr qint64 kRecognitionBytes = 512 * 1024;
+
+template <class T> void deleteShared(gpointer data) {
+    delete static_cast<std::shared_ptr<T> *>(data);
+}
+
+} // namespace
+
+// Shared by the session and the pipeline's callbacks, which may outlive it. The sound output and
+// the session pointer are set before the pipeline starts and never change.
+struct PlayerSession::Link {
+    QPointer<PlayerSession> session;
+    QString soundOutput;
+    std::atomic<double> volume{1.0};
+    std::atomic<bool> hasVideo{false}, hasAudio{false};
+    std::mutex mutex;
+    GstPtr<GstSample> newest; // the frame waiting for the session's thread, guarded by mutex
+    bool posted = false;      // a call to take it is on its way, guarded by mutex
+};
+
+PlayerSession::PlayerSession(const QString &file, double volume, const QString &soundOutput)
+    : file_(file), link_(std::make_shared<Link>()) {
+    ensureGstInitialised();
+    link_->session = self_;
+    link_->soundOutput = soundOutput;
+    link_->volume = volume;
+}
+
+PlayerSession::~PlayerSession() {
+    stop();
+}
+
+void PlayerSession::stop() {
+    if (pipeline_)
+        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    pipeline_.reset();
+    // What the stopped pipeline's callbacks still post finds a link that is no longer the session's.
+    link_ = std::make_shared<Link>();
+}
+
+bool PlayerSession::recognised() const {
+    QFile file(file_);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kRecognitionBytes);
+    if (head.isEmpty())
+        return false;
+    GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+    const GstPtr<GstCaps> caps(gst_type_find_helper_for_data_with_extension(
+        nullptr, reinterpret_cast<const guint8 *>(head.constData()), gsize(head.size()),
+        QFileInfo(file_).suffix().toUtf8().constData(), &probability));
+    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
+        return false;
+    // Text is found in many files that are not media; subtitles alone show nothing here either.
+    const QByteArray type = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+    return !type.startsWith("text/") && !type.contains("subtitle");
+}
+
+// Streaming thread: the newest frame goes into the mailbox; a call to take it is posted unless one
+// is already on its way.
+void PlayerSession::keepNewest(const LinkPtr &link, GstSample *pulled) {
+    GstPtr<GstSample> sample(pulled);
+    if (!sample)
+        return;
+    {
+        const std::lock_guard lock(link->mutex);
+        link->newest = std::move(sample);
+        if (std::exchange(link->posted, true))
+            return;
+    }
+    postToOwner(link->session, [link](PlayerSession *session) {
+        if (session->link_ == link)
+            session->takeFrame();
+    });
+}
+
+void PlayerSession::attachFrameSink(GstElement *branch, const LinkPtr &link) {
+    const GstPtr<GstElement> sink = elementByName(branch, "frames");
+    GstAppSinkCallbacks callbacks{};
+    // A paused clip shows its preroll frame; a playing one each frame as the clock reaches it.
+    callbacks.new_preroll = [](GstAppSink *appSink, gpointer data) -> GstFlowReturn {
+        keepNewest(*static_cast<LinkPtr *>(data), gst_app_sink_pull_preroll(appSink));
+        return GST_FLOW_OK;
+    };
+    callbacks.new_sample = [](GstAppSink *appSink, gpointer data) -> GstFlowReturn {
+        keepNewest(*static_cast<LinkPtr *>(data), gst_app_sink_pull_sample(appSink));
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, new LinkPtr(link), deleteShared<Link>);
+    // A flushing seek has stopped the streaming thread before the flush ends here: a frame still
+    // waiting then shows a place the clip has left.
+    const GstPtr<GstPad> pad = staticPad(sink.get(), "sink");
+    gst_pad_add_probe(
+        pad.get(), GST_PAD_PROBE_TYPE_EVENT_FLUSH,
+        [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+                const LinkPtr &link = *static_cast<LinkPtr *>(data);
+                const std::lock_guard lock(link->mutex);
+                link->newest.reset();
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        new LinkPtr(link), deleteShared<Link>);
+}
+
+// The first picture and the first sound each get their branch; other streams stay unlinked.
+void PlayerSession::addBranch(GstElement *decoder, GstPad *pad, gpointer data) {
+    const LinkPtr &link = *static_cast<LinkPtr *>(data);
+    GstPtr<GstCaps> caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    if (!caps || gst_caps_is_empty(caps.get()))
+        return;
+    const QByteArray type = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+    const bool video = type.startsWith("video/");
+    if (!video && !type.startsWith("audio/"))
+        return;
+    if ((video ? link->hasVideo : link->hasAudio).exchange(true))
+        return;
+    const QString description =
+        video ? QStringLiteral("videoconvert ! video/x-raw,format=BGRx "
+                               "! appsink name=frames sync=true max-buffers=1 enable-last-sample=false")
+              : QStringLiteral("audioconvert ! scaletempo ! audioconvert ! audioresample "
+                               "! volume name=outputvolume volume=%1 ! %2")
+                    .arg(link->volume.load())
+                    .arg(link->soundOutput);
+    GError *raw = nullptr;
+    GstElement *branch = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
+    const GstPtr<GError> error(raw);
+    if (!branch || error) {
+        if (branch)
+            gst_object_unref(gst_object_ref_sink(branch));
+        GST_ELEMENT_ERROR(decoder, CORE, PAD, ("%s", error ? error->message : "no branch"), (nullptr));
+        return;
+    }
+    if (video)
+        attachFrameSink(branch, link);
+    GstElement *pipeline = GST_ELEMENT_PARENT(decoder);
+    gst_bin_add(GST_BIN(pipeline), branch); // takes the floating reference
+    gst_element_sync_state_with_parent(branch);
+    const GstPtr<GstPad> sink = staticPad(branch, "sink");
+    gst_pad_link(pad, sink.get());
+    // A volume set while the branch was being made reaches it now.
+    if (const GstPtr<GstElement> volume = elementByName(branch, "outputvolume"))
+        g_object_set(volume.get(), "volume", link->volume.load(), nullptr);
+}
+
+bool PlayerSession::start() {
+    GstPtr<GstElement> pipeline(gst_pipeline_new(nullptr));
+    gst_object_ref_sink(pipeline.get());
+    GstElement *decoder = gst_element_factory_make("uridecodebin", "decode");
+    if (!pipeline || !decoder)
+        return false;
+    const GstPtr<gchar> uri(gst_filename_to_uri(QFile::encodeName(file_).constData(), nullptr));
+    g_object_set(decoder, "uri", uri.get(), nullptr);
+    gst_bin_add(GST_BIN(pipeline.get()), decoder);
+    g_signal_connect_data(
+        decoder, "pad-added", G_CALLBACK(addBranch), new LinkPtr(link_),
+        [](gpointer data, GClosure *) { deleteShared<Link>(data); }, GConnectFlags(0));
+    pipeline_ = std::move(pipeline);
+    watchBus();
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+        pipeline_.reset();
+        return false;
+    }
+    return true;
+}
+
+void PlayerSession::watchBus() {
+    // Every message is handled here or dropped: none piles up on a bus that nobody reads.
+    const GstPtr<GstBus> bus = busOf(pipeline_.get());
+    gst_bus_set_sync_handler(
+        bus.get(),
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            const LinkPtr &link = *static_cast<LinkPtr *>(data);
+            const bool fromPipeline = GST_IS_PIPELINE(GST_MESSAGE_SRC(message));
+            auto post = [&link](auto announce) {
+                postToOwner(link->session, [link, announce](PlayerSession *session) {
+                    if (session->link_ == link)
+                        announce(session);
+                });
+            };
+            switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_ERROR: {
+                const GstPtr<GError> error = errorOf(message);
+                const QString text = QString::fromUtf8(error ? error->message : "streaming error");
+                post([text](PlayerSession *session) { emit session->failed(text); });
+                break;
+            }
+            case GST_MESSAGE_EOS:
+                post([](PlayerSession *session) { emit session->ended(); });
+                break;
+            case GST_MESSAGE_ASYNC_DONE:
+                if (fromPipeline)
+                    post([](PlayerSession *session) { emit session->prerolled(); });
+                break;
+            case GST_MESSAGE_DURATION_CHANGED:
+                post([](PlayerSession *session) { emit session->durationChanged(); });
+                break;
+            case GST_MESSAGE_STATE_CHANGED: {
+                GstState now = GST_STATE_NULL;
+                gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+                if (fromPipeline && now == GST_STATE_PLAYING)
+                    post([](PlayerSession *session) { emit session->playing(); });
+                break;
+            }
+            default:
+                break;
+            }
+            return dropMessage(message);
+        },
+        new LinkPtr(link_), deleteShared<Link>);
+}
+
+void PlayerSession::takeFrame() {
+    GstPtr<GstSample> sample;
+    {
+        const std::lock_guard lock(link_->mutex);
+        sample = std::move(link_->newest);
+        link_->posted = false;
+    }
+    if (!sample)
+        return;
+    GstBuffer *buffer = gst_sample_get_buffer(sample.get()); // the sample's own
+    GstVideoInfo info;
+    GstMapInfo map;
+    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) ||
+        !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    const QImage frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                                GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32)
+                             .copy();
+    gst_buffer_unmap(buffer, &map);
+    qint64 streamTime = -1;
+    guint64 position = 0;
+    if (const GstSegment *segment = gst_sample_get_segment(sample.get());
+        segment && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        // Before the segment's start (the frame a seek landed inside) counts as its start.
+        const int sign =
+            gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer), &position);
+        streamTime = sign > 0 ? qint64(position) : sign < 0 ? 0 : -1;
+    }
+    emit frameArrived(frame, streamTime);
+}
+
+void PlayerSession::setPlaying(bool playing) {
+    if (pipeline_)
+        gst_element_set_state(pipeline_.get(), playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+}
+
+bool PlayerSession::seek(double rate, qint64 positionNs) {
+    if (!pipeline_)
+        return false;
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const gint64 position = std::max<qint64>(positionNs, 0);
+    // Backwards plays from the position down to the start; forwards has no end but the clip's.
+    if (rate < 0)
+        return gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
+                                GST_SEEK_TYPE_SET, position);
+    return gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
+                            GST_SEEK_TYPE_SET, GST_CLOCK_TIME_NONE);
+}
+
+qint64 PlayerSession::positionNs() const {
+    gint64 position = -1;
+    if (!pipeline_ || !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &position))
+        return -1;
+    return position;
+}
+
+PlayerSession::StreamInfo PlayerSession::streamInfo() const {
+    StreamInfo info;
+    if (!pipeline_)
+        return info;
+    gint64 duration = 0;
+    if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &duration) && duration > 0)
+        info.durationNs = duration;
+    const double seconds = info.durationNs / 1e9;
+    const GstPtr<GstElement> frames = elementByName(pipeline_.get(), "frames");
+    const GstPtr<GstPad> pad = frames ? staticPad(frames.get(), "sink") : nullptr;
+    const GstPtr<GstCaps> caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    if (!caps || gst_caps_is_empty(caps.get())) {
+        info.frameRate = kSoundOnlyRate;
+        info.frameCount = std::llround(seconds * kSoundOnlyRate);
+        return info;
+    }
+    info.hasVideo = true;
+    const GstStructure *picture = gst_caps_get_structure(caps.get(), 0);
+    int width = 0, height = 0, numerator = 0, denominator = 0;
+    if (gst_structure_get_int(picture, "width", &width) && gst_structure_get_int(picture, "height", &height))
+        info.videoSize = QSize(width, height);
+    // The container's own count where it keeps one (AVI does); otherwise from the duration.
+    gint64 count = 0;
+    if (gst_pad_peer_query_duration(pad.get(), GST_FORMAT_DEFAULT, &count) && count > 0)
+        info.frameCount = count;
+    if (gst_structure_get_fraction(picture, "framerate", &numerator, &denominator) && numerator > 0 &&
+        denominator > 0)
+        info.frameRate = double(numerator) / denominator;
+    else if (info.frameCount > 0 && seconds > 0)
+        info.frameRate = info.frameCount / seconds;
+    if (info.frameCount <= 0)
+        info.frameCount = std::llround(seconds * info.frameRate);
+    return info;
+}
+
+void PlayerSession::setVolume(double linear) {
+    link_->volume = linear;
+    if (!pipeline_)
+        return;
+    if (const GstPtr<GstElement> volume = elementByName(pipeline_.get(), "outputvolume"))
+        g_object_set(volume.get(), "volume", linear, nullptr);
+}
