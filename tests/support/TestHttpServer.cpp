@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +15,7 @@
 struct TestHttpServer::Running {
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> finished{false};
 };
 
 TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::make_unique<Running>()) {
@@ -60,10 +62,17 @@ TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::
     });
     port_ = server.bind_to_any_port("127.0.0.1");
     // Bound and listening already: connections wait in the queue until the thread serves them.
-    running_->thread = std::thread([this] { running_->server.listen_after_bind(); });
+    running_->thread = std::thread([this] {
+        running_->server.listen_after_bind();
+        running_->finished = true;
+    });
 }
 
 TestHttpServer::~TestHttpServer() {
+    // A stop that comes before the thread has begun to listen is lost, and the thread would then
+    // wait for a connection for ever: let it begin first.
+    while (!running_->server.is_running() && !running_->finished)
+        std::this_thread::yield();
     running_->server.stop();
     if (running_->thread.joinable())
         running_->thread.join();
