@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "TCaptureEngine.h"
+#include "TUpDown.h"
 #include "VideoArea.h"
 #include "VideoDisplay.h"
 #include "WindowsPath.h"
@@ -333,14 +334,18 @@ void TForm_MainDemo::createPlayerGroup() {
     SpeedButton2 = playerButton(g, "SpeedButton2", QStringLiteral("pause"), QStyle::SP_MediaPause, 206, 18);
     SpeedButton3 = playerButton(g, "SpeedButton3", QStringLiteral("stop"), QStyle::SP_MediaStop, 232, 18);
     label(g, QStringLiteral("进退 "), 262, 22);
-    Edit21 = place(new QLineEdit(g), "Edit21", 290, 18, 30, 21);
-    UpDown2 = place(new QSpinBox(g), "UpDown2", 290, 18, 30, 21);
-    UpDown2->setVisible(false);
-    label(g, QStringLiteral("速度  "), 326, 22);
-    Edit8 = place(new QLineEdit(g), "Edit8", 356, 18, 36, 21);
-    UpDown1 = place(new QSpinBox(g), "UpDown1", 356, 18, 36, 21);
+    Edit21 = place(new QLineEdit(g), "Edit21", 288, 18, 28, 21);
+    Edit21->setReadOnly(true);
+    UpDown2 = place(new TUpDown(g), "UpDown2", 316, 18, 14, 21);
+    UpDown2->setRange(1, 100);
+    UpDown2->setAccessibleName(QStringLiteral("进退"));
+    label(g, QStringLiteral("速度  "), 336, 22);
+    Edit8 = place(new QLineEdit(g), "Edit8", 360, 18, 26, 21);
+    Edit8->setReadOnly(true);
+    UpDown1 = place(new TUpDown(g), "UpDown1", 386, 18, 14, 21);
     UpDown1->setRange(500, 2000);
-    UpDown1->setVisible(false);
+    UpDown1->setIncrement(100);
+    UpDown1->setAccessibleName(QStringLiteral("速度"));
 }
 
 void TForm_MainDemo::connectHandlers() {
@@ -371,12 +376,17 @@ void TForm_MainDemo::connectHandlers() {
     changed(ComboBox7, &TForm_MainDemo::ComboBox7Change);
     changed(ComboBox8, &TForm_MainDemo::ComboBox8Change);
     changed(ComboBox9, &TForm_MainDemo::ComboBox9Change);
+    changed(ComboBox3, &TForm_MainDemo::ComboBox3Change);
+    changed(ComboBox4, &TForm_MainDemo::ComboBox4Change);
+    changed(ComboBox10, &TForm_MainDemo::ComboBox10Change);
     connect(Button12, &QPushButton::clicked, this, guardedSlot(this, &TForm_MainDemo::Button12Click));
     connect(RadioGroup2, &TRadioGroup::clicked, this, guardedSlot(this, &TForm_MainDemo::RadioGroup2Click));
     connect(CheckBox6, &QCheckBox::clicked, this, guardedSlot(this, &TForm_MainDemo::CheckBox6Click));
     connect(Exit1, &QAction::triggered, this, guardedSlot(this, &TForm_MainDemo::Exit1Click));
     connectCaptureHandlers();
     connectPreviewHandlers();
+    connectAudioHandlers();
+    connectPlayerHandlers();
 }
 
 void TForm_MainDemo::FormCreate() {
@@ -406,9 +416,9 @@ void TForm_MainDemo::FormCreate() {
     RadioGroup4->setItemIndex(engine.FrameGrabber);
     RadioGroup7->setItemIndex(engine.AutoFileName);
 
-    UpDown1->setValue(static_cast<int>(engine.PlayerSpeedRatio * 1000));
-    UpDown2->setValue(static_cast<int>(engine.PlayerFastSeekSpeedRatio));
-    Edit21->setText(QString::number(UpDown2->value()));
+    UpDown1->setPosition(qRound(engine.PlayerSpeedRatio * 1000));
+    UpDown2->setPosition(qRound(engine.PlayerFastSeekSpeedRatio));
+    Edit21->setText(QString::number(UpDown2->position()));
 
     AutoRefreshPreview1->setChecked(engine.AutoRefreshPreview);
     AutoStartPlayer1->setChecked(engine.AutoStartPlayer);

@@ -21,6 +21,7 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QToolButton;
+class TUpDown;
 class VideoArea;
 class VideoDisplay;
 class ColorKeyWindow;
@@ -83,6 +84,31 @@ public:
     void VideoGrabber1PreviewStarted();
     void VideoGrabber1ColorKeyChange(const QColor &colorKey);
 
+    // ---- Player (TForm_MainDemoPlayer.cpp) --------------------------------------------------------
+    void SpeedButton1Click();
+    void SpeedButton7Click();
+    void SpeedButton4Click();
+    void SpeedButton8Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton6Click();
+    void SpeedButton5Click();
+    void Button16Click();
+    void UpDown1Click();
+    void UpDown2Click();
+    void TrackBar1Change();
+    void VideoGrabber1PlayerStarted();
+    void VideoGrabber1PlayerEndOfStream();
+    void VideoGrabber1PlayerFileNotFound(const QString &fileName);
+
+    // ---- Sound (TForm_MainDemoAudio.cpp) ----------------------------------------------------------
+    void ComboBox3Change();
+    void ComboBox4Change();
+    void ComboBox10Change();
+    void CheckBox5Click();
+    void TrackBar3Change();
+    void TrackBar4Change();
+
     // ---- Recording (TForm_MainDemoRecording.cpp) --------------------------------------------------
     void Button17Click();
     void Button2Click();
@@ -139,7 +165,7 @@ public:
         *Button27;
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6,
         *SpeedButton7, *SpeedButton8;
-    QSpinBox *UpDown1, *UpDown2;
+    TUpDown *UpDown1, *UpDown2;
     TRadioGroup *RadioGroup1, *RadioGroup2, *RadioGroup3, *RadioGroup4, *RadioGroup7;
     QPlainTextEdit *Memo1;
     VideoDisplay *videoDisplay;
@@ -159,6 +185,8 @@ private:
     void connectHandlers();
     void connectCaptureHandlers();
     void connectPreviewHandlers();
+    void connectAudioHandlers();
+    void connectPlayerHandlers();
     void layoutVideo();
     void showKeptWhileCapturing();
 };

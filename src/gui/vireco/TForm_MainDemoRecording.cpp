@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 void TForm_MainDemo::connectCaptureHandlers() {
     TCaptureEngine *engine = VideoGrabber1;
@@ -160,6 +161,9 @@ void TForm_MainDemo::VideoGrabber1CaptureCompleted(const QString &fileName, bool
 void TForm_MainDemo::VideoGrabber1FrameProgress(const TCaptureEngine::FrameInfo &info) {
     Edit4->setText(frameStatusLine(info.frameNumber, info.droppedFrames, info.elapsedHundredths));
     Edit10->setText(timeCodeLine(info.dvHours, info.dvMinutes, info.dvSeconds, info.dvFrames));
+    // The engine's in-delivery flag keeps this move from seeking.
+    if (VideoGrabber1->IsPlayerRunning())
+        TrackBar1->setValue(static_cast<int>(info.frameNumber));
 }
 
 void TForm_MainDemo::VideoGrabber1DiskFull() {
