@@ -39,7 +39,7 @@ constexpr QSize pixelSizes[] = {{0, 0}, {80, 60}, {160, 120}, {320, 240}, {352, 
 // check boxes, with room below it where the event log is shown.
 constexpr int clientWidth = 661;
 constexpr int previewGroupGrowth = 45;
-constexpr int clientHeight = 515 + previewGroupGrowth;
+constexpr int clientHeight = 515 + previewGroupGrowth + 6; // the status line clear of the log
 constexpr int logHeight = 150;
 constexpr int menuHeight = 22;
 
