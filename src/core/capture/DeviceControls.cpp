@@ -84,24 +84,31 @@ SimulatedCardControls::SimulatedCardControls() {
     fill(camera_, cameraRanges);
 }
 
-DeviceProperty *SimulatedCardControls::find(PropertyKind kind, int number) {
-    if (number < 0 || number >= propertyCount(kind))
-        return nullptr;
-    return kind == PropertyKind::VideoQuality ? &quality_[size_t(number)] : &camera_[size_t(number)];
+std::span<DeviceProperty> SimulatedCardControls::properties(PropertyKind kind) {
+    return kind == PropertyKind::VideoQuality ? std::span<DeviceProperty>(quality_)
+                                              : std::span<DeviceProperty>(camera_);
+}
+
+std::span<const DeviceProperty> SimulatedCardControls::properties(PropertyKind kind) const {
+    return kind == PropertyKind::VideoQuality ? std::span<const DeviceProperty>(quality_)
+                                              : std::span<const DeviceProperty>(camera_);
 }
 
 DeviceProperty SimulatedCardControls::property(PropertyKind kind, int number) const {
-    const DeviceProperty *found = const_cast<SimulatedCardControls *>(this)->find(kind, number);
-    return found ? *found : DeviceProperty{};
+    const auto all = properties(kind);
+    return number >= 0 && size_t(number) < all.size() ? all[size_t(number)] : DeviceProperty{};
 }
 
 bool SimulatedCardControls::setProperty(PropertyKind kind, int number, int value) {
-    DeviceProperty *found = find(kind, number);
-    if (!found || value < found->minimum || value > found->maximum)
+    const auto all = properties(kind);
+    if (number < 0 || size_t(number) >= all.size())
+        return false;
+    DeviceProperty &found = all[size_t(number)];
+    if (value < found.minimum || value > found.maximum)
         return false;
     // Like a driver, the card keeps the nearest value its step allows.
-    const int steps = int(std::lround(double(value - found->minimum) / found->step));
-    found->value = std::min(found->maximum, found->minimum + steps * found->step);
+    const int steps = int(std::lround(double(value - found.minimum) / found.step));
+    found.value = std::min(found.maximum, found.minimum + steps * found.step);
     return true;
 }
 

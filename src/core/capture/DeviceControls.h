@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <span>
 
 // The picture (processing amplifier) properties in the order the recorder numbers them.
 enum TVideoQuality {
@@ -129,7 +130,8 @@ public:
     int transportMode() const override { return transportMode_; }
 
 private:
-    DeviceProperty *find(PropertyKind kind, int number);
+    std::span<DeviceProperty> properties(PropertyKind kind);
+    std::span<const DeviceProperty> properties(PropertyKind kind) const;
     std::array<DeviceProperty, videoQualityCount> quality_;
     std::array<DeviceProperty, cameraControlCount> camera_;
     bool qualityAutomatic_ = false;
