@@ -55,7 +55,7 @@ QString sourceAndCaps(const CaptureDevice &device, const VideoRequest &request) 
         caps += QStringLiteral(",framerate=%1/%2").arg(numerator).arg(denominator);
     }
     // Without stretching, a picture of other proportions keeps its own, with borders.
-    return device.sourceDescription + deviceOutput(device, request) +
+    return device.sourceDescription + deviceOutput(device, request) + request.sourceFilters +
            QStringLiteral(" ! videoconvert ! videoscale add-borders=%1 ! videorate name=rate ! ")
                .arg(request.stretch ? QStringLiteral("false") : QStringLiteral("true")) +
            caps;

@@ -14,6 +14,7 @@ struct VideoRequest {
     double frameRate = 0;
     bool stretch = false;
     int subtypeIndex = 0;
+    QString sourceFilters; // a pipeline fragment (" ! element ...") right after the source
 };
 
 // The device's source in the colour format and size asked of it, decoded when the device sends

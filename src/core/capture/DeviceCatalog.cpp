@@ -2,6 +2,7 @@
 
 #include "GstPtr.h"
 #include "PipelineParsing.h"
+#include "V4l2Controls.h"
 
 #include <QFile>
 
@@ -32,6 +33,7 @@ CaptureDevice testPatternCamera() {
     camera.name = QStringLiteral("Virtual test-pattern camera");
     camera.sourceDescription = QStringLiteral("videotestsrc is-live=true pattern=smpte");
     camera.isVirtual = true;
+    camera.identity = camera.name;
     camera.sizes = standardSizes;
     camera.subtypes = {QStringLiteral("default"), QStringLiteral("I420"), QStringLiteral("YUY2"),
                        QStringLiteral("RGB24")};
@@ -43,6 +45,7 @@ CaptureDevice simulatedCaptureCard() {
     card.name = QStringLiteral("Virtual capture card");
     card.sourceDescription = QStringLiteral("videotestsrc is-live=true pattern=ball");
     card.isVirtual = true;
+    card.identity = card.name;
     card.capabilities = {true, true, true, true, true, true, true, true, true, 0xF};
     card.sizes = standardSizes;
     card.subtypes = {QStringLiteral("default"), QStringLiteral("I420"), QStringLiteral("YUY2"),
@@ -60,15 +63,29 @@ CaptureDevice testToneMicrophone() {
     microphone.name = QStringLiteral("Virtual test-tone microphone");
     microphone.sourceDescription = QStringLiteral("audiotestsrc is-live=true wave=sine");
     microphone.isVirtual = true;
+    microphone.identity = microphone.name;
     // Each input its own tone, so that which one is selected can be heard.
     microphone.audioInputs = {QStringLiteral("Line"), QStringLiteral("Microphone")};
     microphone.audioInputSettings = {QStringLiteral("freq=440"), QStringLiteral("freq=1000")};
     return microphone;
 }
 
-// What V4L2 tells of a card's video inputs and analog standards.
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// What V4L2 tells of a device's video inputs, analog standards, tuner and controls.
 void readV4l2Inputs(const QByteArray &path, CaptureDevice &device) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+    const Descriptor descriptor(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = descriptor.fd;
     if (fd < 0)
         return;
     v4l2_input input{};
@@ -82,10 +99,19 @@ void readV4l2Inputs(const QByteArray &path, CaptureDevice &device) {
         const quint32 caps =
             capability.capabilities & V4L2_CAP_DEVICE_CAPS ? capability.device_caps : capability.capabilities;
         device.capabilities.tvTuner = caps & V4L2_CAP_TUNER;
+        // The bus a device sits on stays the same across runs, unlike its node's number.
+        device.identity = QString::fromUtf8(reinterpret_cast<const char *>(capability.card)) +
+                          QLatin1Char('@') +
+                          QString::fromUtf8(reinterpret_cast<const char *>(capability.bus_info));
     }
     device.capabilities.analogVideoDecoder = !device.analogStandards.isEmpty();
     device.capabilities.videoCrossbar = device.videoInputs.size() > 1;
-    ::close(fd);
+    const V4l2ControlMap controls = mapV4l2Controls(queryV4l2Controls(fd));
+    device.capabilities.videoQuality = controls.hasVideoQuality();
+    device.capabilities.cameraControl = controls.hasCameraControl();
+    device.capabilities.videoControlMask = controls.videoControlMask();
+    device.capabilities.videoControl = device.capabilities.videoControlMask != 0;
+    device.capabilities.externalTransport = false; // V4L2 has no transport control
 }
 
 // A real device as the monitor reports it: its own element, and what its caps tell of sizes, colour

@@ -26,6 +26,7 @@ struct CaptureDevice {
     QString sourceDescription; // a gst-launch description of the source element, with its settings
     QString devicePath;        // the V4L2 device node; empty for others
     bool isVirtual = false;
+    QString identity; // stays the same for the device across runs: settings are kept under it
     CaptureCapabilities capabilities;
     QStringList sizes;    // "640x480"; the list's first line stands for the device's own
     QStringList subtypes; // colour formats

@@ -168,6 +168,7 @@ void TCaptureEngine::openVideoDevice() {
     videoSize_ = videoSubtype_ = analogStandard_ = videoInput_ = 0;
     receivedSize_ = QSize();
     frameRate_ = device->defaultFrameRate;
+    openDeviceControls();
     emit OnChangeVideoDevice();
 }
 
@@ -331,7 +332,7 @@ GstElement *TCaptureEngine::previewPipeline() const {
 }
 
 VideoRequest TCaptureEngine::videoRequest() const {
-    return {videoSize_, requestedSize_, frameRate_, stretchRequested_, videoSubtype_};
+    return {videoSize_, requestedSize_, frameRate_, stretchRequested_, videoSubtype_, extraSourceFilters()};
 }
 
 // ---- Preview ----------------------------------------------------------------------------------------

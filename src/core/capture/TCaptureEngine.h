@@ -2,6 +2,8 @@
 
 #include "CaptureTypes.h"
 #include "DeviceCatalog.h"
+#include "DeviceControls.h"
+#include "ExtraFilters.h"
 
 #include <QColor>
 #include <QImage>
@@ -193,6 +195,72 @@ public:
     void setDisplaySize(QSize size) { displaySize_ = size; }
     QSize displaySize() const { return displaySize_; }
 
+    // ---- Device controls ------------------------------------------------------------------------
+    // Picture properties of the open video device, numbered as TVideoQuality (0 brightness to 9
+    // backlight compensation): whether it has each, its range, step, default and current value.
+    DeviceProperty VideoQuality(int property) const;
+    // Sets it in manual mode; refused (error log) when the device lacks it or the value is outside
+    // its range. Remembered for the device (StoreDeviceSettingsInRegistry).
+    bool SetVideoQualityValue(int property, int value);
+    // Every picture property under the device's automatic control, or not.
+    bool VideoQualityAuto() const;
+    void setVideoQualityAuto(bool on);
+    // The same for the camera properties, numbered as TCameraControl (0 pan to 6 focus).
+    DeviceProperty CameraControl(int property) const;
+    bool SetCameraControlValue(int property, int value);
+    bool CameraControlAuto() const;
+    void setCameraControlAuto(bool on);
+    // The TVideoControlFlag bits the device has (capabilities().videoControlMask) and those set.
+    int VideoControlMode() const;
+    // Takes the mode as a whole (bits the device lacks are dropped); nothing without video control.
+    void setVideoControlMode(int mode);
+    // Every control of the device, for its settings page (device dialog 0); set one by its id.
+    QList<DeviceControlInfo> VideoDeviceControls() const;
+    bool setVideoDeviceControl(quint32 id, int value);
+    // Whether device dialog 0 (the device's controls), 3 (its sizes, colour formats and frame
+    // rates) or 12 (the video compressor's settings) can be shown now; refusals go to the error log.
+    bool CanShowDeviceDialog(int dialog);
+
+    // TV tuner of the open device. Every change is refused while auto-tune runs ("tv commands not
+    // allowed during tv auto tuning").
+    int TVChannel() const;
+    bool setTVChannel(int channel); // "tv channel not set" when the tuner refuses it
+    int TVCountryCode() const;
+    bool setTVCountryCode(int code);
+    int TVInputType() const;       // 0 cable, 1 antenna
+    bool setTVInputType(int type); // "cannot set tv input type" for other values
+    // Walks the channels on a worker thread: OnTVTuningChannel for each, then OnTVTuningCompleted.
+    // Weak stations count as found only with TVAutoTuneWeakChannels. True when the run started.
+    bool StartTVAutoTune();
+    // The run ends at its next channel step; OnTVTuningCompleted(false) follows.
+    void StopTVAutoTune();
+    bool IsTVAutoTuning() const;
+
+    // External transport: command 0 to 12 in the VCR menu's order (vcrTransportModes); false when
+    // the device has no transport or refuses it.
+    bool SendVCRCommand(int command);
+    // The transport mode last accepted (ED_MODE value); 0 without a transport.
+    int VCRTransportMode() const;
+
+    // Extra filters in the video and audio paths; the source list's filters go right after the
+    // video source the next time the video path is built. Returns the filter's position, or -1
+    // (error log) when it is listed already or the list is full.
+    int AddExtraFilter(TThirdPartyFilterList place, const QString &classId, bool option1, bool option2,
+                       const QString &name);
+    void ClearExtraFilterList(TThirdPartyFilterList place);
+    QList<ExtraFilter> ExtraFilters(TThirdPartyFilterList place) const;
+    // True when the filter's dialog can be shown: its element is installed ("cannot instantiate
+    // ..." otherwise). The dialog lists ExtraFilterSettings and writes setExtraFilterSetting.
+    bool ShowExtraFilterDialog(TThirdPartyFilterList place, int index);
+    QList<ExtraFilterSetting> ExtraFilterSettings(TThirdPartyFilterList place, int index) const;
+    // Kept for the next video path, and applied at once to the running one.
+    bool setExtraFilterSetting(TThirdPartyFilterList place, int index, const QString &name, int value);
+
+    // The engine's own name and version, for its about box.
+    static QString EngineName();
+    static QString EngineVersion();
+    static QString AboutText();
+
     // ---- Recording ----------------------------------------------------------------------------------
     struct FrameInfo {
         qint64 frameNumber = 0;
@@ -288,6 +356,10 @@ signals:
     void OnDeviceLost();
     void OnDeviceArrivalOrRemoval(bool isDeviceArrival, bool isVideoDevice, const QString &deviceName,
                                   int deviceIndex);
+    // A channel walked by auto-tune: success when a station was found there; frequencies in hertz.
+    void OnTVTuningChannel(int channel, bool success, bool isWeak, qint64 videoFrequency,
+                           qint64 audioFrequency);
+    void OnTVTuningCompleted(bool success);
     void OnRecompressStarted();
     void OnRecompressCompleted(bool success);
     void OnCreatePreallocFileStarted();
@@ -322,6 +394,22 @@ private:
     bool selectInVideoDevice(QStringList CaptureDevice::*list, int index, int &selected);
     void restartPreviewIfRunning();
     const CaptureDevice *currentAudioDevice() const;
+    // The open video device's controls, tuner and extra filters.
+    struct DeviceSide;
+    struct DeviceSideDeleter {
+        void operator()(DeviceSide *side) const;
+    };
+    DeviceSide &deviceSide() const;
+    void openDeviceControls();
+    bool refusedWhileTuning();
+    bool setDeviceProperty(PropertyKind kind, int property, int value);
+    void setDeviceAutomatic(PropertyKind kind, bool on);
+    void rememberDeviceSetting(const QString &key, const QString &value);
+    void restoreDeviceSettings();
+    // The source list's filters as a pipeline fragment after the video source; those that cannot
+    // be made are left out.
+    QString extraSourceFilters() const;
+    mutable std::unique_ptr<DeviceSide, DeviceSideDeleter> deviceSide_;
 
     DeviceCatalog catalog_;
     int videoDevice_ = 0;
