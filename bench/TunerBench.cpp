@@ -13,8 +13,6 @@
 #include "Tuner.h"
 #include "TuningNote.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -159,11 +157,3 @@ BENCHMARK(BM_DetectorEstimate)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

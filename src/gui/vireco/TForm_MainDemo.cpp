@@ -389,6 +389,10 @@ void TForm_MainDemo::connectHandlers() {
     connectPlayerHandlers();
 }
 
+void TForm_MainDemo::onClick(QAbstractButton *button, void (TForm_MainDemo::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this, guardedSlot(this, handler));
+}
+
 void TForm_MainDemo::FormCreate() {
     TCaptureEngine &engine = *VideoGrabber1;
     FillComboBox(ComboBox2, engine.VideoDevices(), engine.VideoDevice());

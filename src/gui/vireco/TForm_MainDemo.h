@@ -14,6 +14,7 @@ class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QAbstractButton;
 class QAction;
 class QPlainTextEdit;
 class QPushButton;
@@ -183,6 +184,8 @@ private:
     void createPreviewAndCaptureGroups();
     void createPlayerGroup();
     void connectHandlers();
+    // The handler runs guarded on each click of the button.
+    void onClick(QAbstractButton *button, void (TForm_MainDemo::*handler)());
     void connectCaptureHandlers();
     void connectPreviewHandlers();
     void connectAudioHandlers();

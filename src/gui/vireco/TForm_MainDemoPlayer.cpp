@@ -15,18 +15,15 @@
 #include <limits>
 
 void TForm_MainDemo::connectPlayerHandlers() {
-    auto click = [this](QAbstractButton *button, void (TForm_MainDemo::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, guardedSlot(this, handler));
-    };
-    click(SpeedButton1, &TForm_MainDemo::SpeedButton1Click);
-    click(SpeedButton7, &TForm_MainDemo::SpeedButton7Click);
-    click(SpeedButton4, &TForm_MainDemo::SpeedButton4Click);
-    click(SpeedButton8, &TForm_MainDemo::SpeedButton8Click);
-    click(SpeedButton2, &TForm_MainDemo::SpeedButton2Click);
-    click(SpeedButton3, &TForm_MainDemo::SpeedButton3Click);
-    click(SpeedButton6, &TForm_MainDemo::SpeedButton6Click);
-    click(SpeedButton5, &TForm_MainDemo::SpeedButton5Click);
-    click(Button16, &TForm_MainDemo::Button16Click);
+    onClick(SpeedButton1, &TForm_MainDemo::SpeedButton1Click);
+    onClick(SpeedButton7, &TForm_MainDemo::SpeedButton7Click);
+    onClick(SpeedButton4, &TForm_MainDemo::SpeedButton4Click);
+    onClick(SpeedButton8, &TForm_MainDemo::SpeedButton8Click);
+    onClick(SpeedButton2, &TForm_MainDemo::SpeedButton2Click);
+    onClick(SpeedButton3, &TForm_MainDemo::SpeedButton3Click);
+    onClick(SpeedButton6, &TForm_MainDemo::SpeedButton6Click);
+    onClick(SpeedButton5, &TForm_MainDemo::SpeedButton5Click);
+    onClick(Button16, &TForm_MainDemo::Button16Click);
     connect(UpDown1, &TUpDown::clicked, this, guardedSlot(this, &TForm_MainDemo::UpDown1Click));
     connect(UpDown2, &TUpDown::clicked, this, guardedSlot(this, &TForm_MainDemo::UpDown2Click));
     connect(TrackBar1, &QSlider::valueChanged, this, guardedSlot(this, &TForm_MainDemo::TrackBar1Change));

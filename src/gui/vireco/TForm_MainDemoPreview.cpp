@@ -14,17 +14,14 @@
 #include <QSlider>
 
 void TForm_MainDemo::connectPreviewHandlers() {
-    auto click = [this](QAbstractButton *button, void (TForm_MainDemo::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, guardedSlot(this, handler));
-    };
-    click(Button9, &TForm_MainDemo::Button9Click);
-    click(Button8, &TForm_MainDemo::Button8Click);
-    click(Button22, &TForm_MainDemo::Button22Click);
-    click(CheckBox2, &TForm_MainDemo::CheckBox2Click);
-    click(CheckBox4, &TForm_MainDemo::CheckBox4Click);
-    click(CheckBox9, &TForm_MainDemo::CheckBox9Click);
-    click(CheckBox10, &TForm_MainDemo::CheckBox10Click);
-    click(Button18, &TForm_MainDemo::Button18Click);
+    onClick(Button9, &TForm_MainDemo::Button9Click);
+    onClick(Button8, &TForm_MainDemo::Button8Click);
+    onClick(Button22, &TForm_MainDemo::Button22Click);
+    onClick(CheckBox2, &TForm_MainDemo::CheckBox2Click);
+    onClick(CheckBox4, &TForm_MainDemo::CheckBox4Click);
+    onClick(CheckBox9, &TForm_MainDemo::CheckBox9Click);
+    onClick(CheckBox10, &TForm_MainDemo::CheckBox10Click);
+    onClick(Button18, &TForm_MainDemo::Button18Click);
     connect(TrackBar2, &QSlider::valueChanged, this, guardedSlot(this, &TForm_MainDemo::TrackBar2Change));
     auto menu = [this](QAction *item, void (TForm_MainDemo::*handler)()) {
         connect(item, &QAction::triggered, this, guardedSlot(this, handler));

@@ -14,20 +14,17 @@
 
 void TForm_MainDemo::connectCaptureHandlers() {
     TCaptureEngine *engine = VideoGrabber1;
-    auto click = [this](QAbstractButton *button, void (TForm_MainDemo::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, guardedSlot(this, handler));
-    };
-    click(Button17, &TForm_MainDemo::Button17Click);
-    click(Button2, &TForm_MainDemo::Button2Click);
-    click(Button14, &TForm_MainDemo::Button14Click);
-    click(Button1, &TForm_MainDemo::Button1Click);
-    click(CheckBox1, &TForm_MainDemo::CheckBox1Click);
-    click(CheckBox3, &TForm_MainDemo::CheckBox3Click);
-    click(CheckBox8, &TForm_MainDemo::CheckBox8Click);
-    click(CheckBox7, &TForm_MainDemo::CheckBox7Click);
-    click(CheckBox15, &TForm_MainDemo::CheckBox15Click);
-    click(CheckBox12, &TForm_MainDemo::CheckBox12Click);
-    click(CheckBox14, &TForm_MainDemo::CheckBox14Click);
+    onClick(Button17, &TForm_MainDemo::Button17Click);
+    onClick(Button2, &TForm_MainDemo::Button2Click);
+    onClick(Button14, &TForm_MainDemo::Button14Click);
+    onClick(Button1, &TForm_MainDemo::Button1Click);
+    onClick(CheckBox1, &TForm_MainDemo::CheckBox1Click);
+    onClick(CheckBox3, &TForm_MainDemo::CheckBox3Click);
+    onClick(CheckBox8, &TForm_MainDemo::CheckBox8Click);
+    onClick(CheckBox7, &TForm_MainDemo::CheckBox7Click);
+    onClick(CheckBox15, &TForm_MainDemo::CheckBox15Click);
+    onClick(CheckBox12, &TForm_MainDemo::CheckBox12Click);
+    onClick(CheckBox14, &TForm_MainDemo::CheckBox14Click);
     connect(RadioGroup3, &TRadioGroup::clicked, this, guardedSlot(this, &TForm_MainDemo::RadioGroup3Click));
     connect(RadioGroup1, &TRadioGroup::clicked, this, guardedSlot(this, &TForm_MainDemo::RadioGroup1Click));
     connect(RadioGroup4, &TRadioGroup::clicked, this, guardedSlot(this, &TForm_MainDemo::RadioGroup4Click));

@@ -1,5 +1,6 @@
 #include "Tuner.h"
 #include "AudioInput.h"
+#include "EnvironmentScope.h"
 #include "ReferenceTone.h"
 #include "TestTones.h"
 #include "TuningNote.h"
@@ -17,19 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Sets an environment variable for the test's duration.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char *name, const QByteArray &value) : name_(name), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentScope() { qputenv(name_, old_); }
-
-private:
-    const char *name_;
-    QByteArray old_;
-};
 
 // Feeds samples in blocks of uneven size, as a sound card might deliver them.
 void feedInBlocks(Tuner &tuner, const std::vector<float> &samples) {

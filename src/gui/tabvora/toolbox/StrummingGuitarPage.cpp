@@ -3,6 +3,7 @@
 #include "HandlerGuard.h"
 #include "ObjectNames.h"
 #include "ProgramFolder.h"
+#include "ScaledLabel.h"
 #include "WaveFile.h"
 
 #include <QComboBox>
@@ -38,16 +39,6 @@ constexpr double dampSeconds = 0.04;
 constexpr qsizetype soundCacheLimit = 64;
 
 const QColor currentSlotColour(255, 233, 168);
-
-QLabel *scaledLabel(QWidget *parent, const char *name, double pointScale, bool bold) {
-    auto *label = named(new QLabel(parent), name);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * pointScale);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
 
 QString arrowOf(Stroke stroke) {
     switch (stroke) {

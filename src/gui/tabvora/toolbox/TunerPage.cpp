@@ -4,6 +4,7 @@
 #include "HandlerGuard.h"
 #include "ObjectNames.h"
 #include "ReferenceTone.h"
+#include "ScaledLabel.h"
 #include "TuningGauge.h"
 #include "TuningNote.h"
 
@@ -21,16 +22,6 @@ const QString listeningText = QStringLiteral("正在聆听……请弹响一根�
 
 const OpenString &openString(int string) {
     return openStrings()[static_cast<size_t>(6 - string)];
-}
-
-QLabel *centredLabel(QWidget *parent, const char *name, double pointScale, bool bold) {
-    auto *label = named(new QLabel(parent), name);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * pointScale);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
 }
 
 } // namespace
@@ -56,16 +47,16 @@ TunerPage::TunerPage(QWidget *parent) : QWidget(parent) {
     top->addWidget(listenButton);
     layout->addLayout(top);
 
-    noteLabel = centredLabel(this, "NoteLabel", 3.2, true);
+    noteLabel = scaledLabel(this, "NoteLabel", 3.2, true);
     noteLabel->setAccessibleName(QStringLiteral("音名"));
-    stringLabel = centredLabel(this, "StringLabel", 1.3, false);
+    stringLabel = scaledLabel(this, "StringLabel", 1.3, false);
     stringLabel->setAccessibleName(QStringLiteral("琴弦"));
-    frequencyLabel = centredLabel(this, "FrequencyLabel", 1.1, false);
+    frequencyLabel = scaledLabel(this, "FrequencyLabel", 1.1, false);
     frequencyLabel->setAccessibleName(QStringLiteral("频率"));
     gauge = named(new TuningGauge(this), "Gauge");
-    centsLabel = centredLabel(this, "CentsLabel", 1.6, true);
+    centsLabel = scaledLabel(this, "CentsLabel", 1.6, true);
     centsLabel->setAccessibleName(QStringLiteral("音分偏差"));
-    statusLabel = centredLabel(this, "StatusLabel", 1.0, false);
+    statusLabel = scaledLabel(this, "StatusLabel", 1.0, false);
     statusLabel->setWordWrap(true);
     layout->addWidget(noteLabel);
     layout->addWidget(stringLabel);

@@ -2,6 +2,7 @@
 
 #include "HandlerGuard.h"
 #include "ObjectNames.h"
+#include "ScaledLabel.h"
 #include "TuningNote.h"
 
 #include <QHBoxLayout>
@@ -21,16 +22,6 @@ PluckedString::Tone guitarTone() {
     return tone;
 }
 
-QLabel *centredLabel(QWidget *parent, const char *name, double pointScale, bool bold) {
-    auto *label = named(new QLabel(parent), name);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * pointScale);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 QString placeCaption(FretPosition position) {
@@ -48,13 +39,13 @@ VirtualGuitarPage::VirtualGuitarPage(QWidget *parent)
     instructionLabel->setWordWrap(true);
     layout->addWidget(instructionLabel);
 
-    noteLabel = centredLabel(this, "NoteLabel", 2.6, true);
+    noteLabel = scaledLabel(this, "NoteLabel", 2.6, true);
     noteLabel->setAccessibleName(QStringLiteral("音名"));
     layout->addWidget(noteLabel);
     auto *details = new QHBoxLayout;
-    placeLabel = centredLabel(this, "PlaceLabel", 1.1, false);
+    placeLabel = scaledLabel(this, "PlaceLabel", 1.1, false);
     placeLabel->setAccessibleName(QStringLiteral("位置"));
-    frequencyLabel = centredLabel(this, "FrequencyLabel", 1.1, false);
+    frequencyLabel = scaledLabel(this, "FrequencyLabel", 1.1, false);
     frequencyLabel->setAccessibleName(QStringLiteral("频率"));
     details->addStretch();
     details->addWidget(placeLabel);
@@ -65,7 +56,7 @@ VirtualGuitarPage::VirtualGuitarPage(QWidget *parent)
 
     fretboard = named(new Fretboard(this), "Fretboard");
     layout->addWidget(fretboard, 1);
-    statusLabel = centredLabel(this, "StatusLabel", 1.0, false);
+    statusLabel = scaledLabel(this, "StatusLabel", 1.0, false);
     statusLabel->setWordWrap(true);
     layout->addWidget(statusLabel);
 

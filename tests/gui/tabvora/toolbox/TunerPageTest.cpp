@@ -1,4 +1,5 @@
 #include "TunerPage.h"
+#include "EnvironmentScope.h"
 
 #include "AudioService.h"
 #include "ScriptedDialogs.h"
@@ -15,18 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char *name, const QByteArray &value) : name_(name), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentScope() { qputenv(name_, old_); }
-
-private:
-    const char *name_;
-    QByteArray old_;
-};
 
 void feed(TunerPage &page, const std::vector<float> &samples) {
     page.tuner().feed(samples);

@@ -1,4 +1,5 @@
 #include "VirtualGuitarPage.h"
+#include "EnvironmentScope.h"
 
 #include "ScriptedDialogs.h"
 
@@ -115,9 +116,8 @@ TEST(VirtualGuitarPageTest, StringsRingTogetherUntilThePageIsHidden) {
 
 TEST(VirtualGuitarPageTest, SaysOnThePageWhenThereIsNoSoundOutput) {
     ScriptedDialogsScope dialogs;
-    const QByteArray sink = qgetenv("TABVORA_AUDIO_SINK");
-    qputenv("TABVORA_AUDIO_SINK", "nosuchaudiosink");
     {
+        const EnvironmentScope sink("TABVORA_AUDIO_SINK", "nosuchaudiosink");
         VirtualGuitarPage page;
         page.show();
         for (int fret : {0, 5})
@@ -126,7 +126,6 @@ TEST(VirtualGuitarPageTest, SaysOnThePageWhenThereIsNoSoundOutput) {
         EXPECT_EQ(page.statusLabel->text(), QStringLiteral("无法播放声音，请检查音频输出设备。"));
         EXPECT_EQ(page.mixer().activeVoiceCount(), 0);
     }
-    qputenv("TABVORA_AUDIO_SINK", sink);
     EXPECT_TRUE(dialogs->calls.empty());
 }
 

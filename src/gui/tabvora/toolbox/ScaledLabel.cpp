@@ -1,0 +1,15 @@
+#include "ScaledLabel.h"
+
+#include "ObjectNames.h"
+
+#include <QLabel>
+
+QLabel *scaledLabel(QWidget *parent, const char *name, double pointScale, bool bold) {
+    auto *label = named(new QLabel(parent), name);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * pointScale);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
