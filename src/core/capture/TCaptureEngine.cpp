@@ -386,6 +386,8 @@ void TCaptureEngine::StopPreview() {
     preview_->stop();
     previewing_ = false;
     previewStartPending_ = false;
+    // Stopped by the user, the preview does not come back when a clip closes.
+    previewBeforePlayer_ = false;
 }
 
 void TCaptureEngine::deliverFrame(const QImage &frame, qint64 monotonicNanoseconds) {

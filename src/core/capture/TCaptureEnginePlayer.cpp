@@ -98,6 +98,8 @@ void TCaptureEngine::closeClip() {
 void TCaptureEngine::restorePreviewAfterClip() {
     if (std::exchange(previewBeforePlayer_, false))
         StartPreview();
+    else
+        emit frameReady(QImage()); // the clip's last picture does not stay behind
 }
 
 bool TCaptureEngine::ClosePlayer() {
@@ -362,7 +364,8 @@ double TCaptureEngine::PlayerFrameRate() const {
 }
 
 QSize TCaptureEngine::playerVideoSize() const {
-    return playerVideoSize_;
+    // A clip without pictures is 0 × 0.
+    return playerVideoSize_.isValid() ? playerVideoSize_ : QSize(0, 0);
 }
 
 qint64 TCaptureEngine::PlayerFramePosition() const {

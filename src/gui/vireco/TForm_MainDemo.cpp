@@ -181,7 +181,10 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     runGuarded([this] { FormCreate(); });
 }
 
-TForm_MainDemo::~TForm_MainDemo() = default;
+TForm_MainDemo::~TForm_MainDemo() {
+    // The display puts a detached video area back while the engine it reads still exists.
+    delete videoDisplay;
+}
 
 void TForm_MainDemo::createMenus() {
     MainMenu1 = place(new QMenuBar(this), "MainMenu1", 0, 0, clientWidth, menuHeight);
@@ -319,20 +322,25 @@ void TForm_MainDemo::createPlayerGroup() {
     GroupBoxPlayer = place(new QGroupBox(QStringLiteral("播放器"), this), "GroupBoxPlayer", 248,
                            menuHeight + 119, 401, 48);
     QWidget *g = GroupBoxPlayer;
-    SpeedButton7 = playerButton(g, "SpeedButton7", QStringLiteral("回放"), QStyle::SP_BrowserReload, 6, 18);
-    SpeedButton7->setText(QStringLiteral("回放"));
+    // The two buttons that open a clip say so in words; the transport buttons show their glyphs.
+    SpeedButton7 = playerButton(g, "SpeedButton7", QStringLiteral("回放"), QStyle::SP_BrowserReload, 4, 18);
     SpeedButton1 =
-        playerButton(g, "SpeedButton1", QStringLiteral("打开"), QStyle::SP_DialogOpenButton, 32, 18);
-    Button16 = button(g, "Button16", QStringLiteral("关闭"), 58, 18, 40);
+        playerButton(g, "SpeedButton1", QStringLiteral("打开"), QStyle::SP_DialogOpenButton, 38, 18);
+    for (QToolButton *opener : {SpeedButton7, SpeedButton1}) {
+        opener->setText(opener->toolTip());
+        opener->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        opener->resize(32, 22);
+    }
+    Button16 = button(g, "Button16", QStringLiteral("关闭"), 72, 18, 34);
     SpeedButton8 = playerButton(g, "SpeedButton8", QStringLiteral("play backwards"),
-                                QStyle::SP_MediaSeekBackward, 102, 18);
-    SpeedButton4 = playerButton(g, "SpeedButton4", QStringLiteral("play"), QStyle::SP_MediaPlay, 128, 18);
+                                QStyle::SP_MediaSeekBackward, 108, 18);
+    SpeedButton4 = playerButton(g, "SpeedButton4", QStringLiteral("play"), QStyle::SP_MediaPlay, 132, 18);
     SpeedButton5 =
-        playerButton(g, "SpeedButton5", QStringLiteral("rewinds"), QStyle::SP_MediaSkipBackward, 154, 18);
+        playerButton(g, "SpeedButton5", QStringLiteral("rewinds"), QStyle::SP_MediaSkipBackward, 156, 18);
     SpeedButton6 = playerButton(g, "SpeedButton6", QStringLiteral("fast forwards"),
                                 QStyle::SP_MediaSkipForward, 180, 18);
-    SpeedButton2 = playerButton(g, "SpeedButton2", QStringLiteral("pause"), QStyle::SP_MediaPause, 206, 18);
-    SpeedButton3 = playerButton(g, "SpeedButton3", QStringLiteral("stop"), QStyle::SP_MediaStop, 232, 18);
+    SpeedButton2 = playerButton(g, "SpeedButton2", QStringLiteral("pause"), QStyle::SP_MediaPause, 204, 18);
+    SpeedButton3 = playerButton(g, "SpeedButton3", QStringLiteral("stop"), QStyle::SP_MediaStop, 228, 18);
     label(g, QStringLiteral("进退 "), 262, 22);
     Edit21 = place(new QLineEdit(g), "Edit21", 288, 18, 28, 21);
     Edit21->setReadOnly(true);

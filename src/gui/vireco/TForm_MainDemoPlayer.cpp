@@ -36,9 +36,9 @@ void TForm_MainDemo::connectPlayerHandlers() {
 }
 
 void TForm_MainDemo::SpeedButton1Click() {
-    // The types the player takes; the dialog offers no other choice.
+    // The types the player takes, as the dialog's only choice.
     const QStringList chosen = Dialogs::current().openFiles(
-        QString(), QStringLiteral("*.mpg *.mpeg *.avi *.wav *.mp3 *.asf *.wmv"), /*multiple=*/false);
+        QString(), QStringLiteral("|*.mpg;*.mpeg;*.avi;*.wav;*.mp3;*.asf;*.wmv"), /*multiple=*/false);
     if (chosen.isEmpty())
         return;
     VideoGrabber1->PlayerFileName = chosen.first();
@@ -63,7 +63,11 @@ void TForm_MainDemo::SpeedButton2Click() {
     VideoGrabber1->PausePlayer();
 }
 void TForm_MainDemo::SpeedButton3Click() {
-    VideoGrabber1->StopPlayer();
+    // Stopped, the clip is back at its first frame: the bar shows it without seeking.
+    if (VideoGrabber1->StopPlayer()) {
+        const QSignalBlocker quiet(TrackBar1);
+        TrackBar1->setValue(static_cast<int>(VideoGrabber1->PlayerFramePosition()));
+    }
 }
 void TForm_MainDemo::SpeedButton6Click() {
     VideoGrabber1->FastForwardPlayer();
@@ -97,10 +101,10 @@ void TForm_MainDemo::VideoGrabber1PlayerStarted() {
     {
         // Setting the range moves the bar; that is not the user's move.
         const QSignalBlocker quiet(TrackBar1);
-        TrackBar1->setMinimum(1);
+        TrackBar1->setRange(1,
+                            static_cast<int>(std::clamp<qint64>(frames, 1, std::numeric_limits<int>::max())));
         TrackBar1->setTickInterval(1);
         TrackBar1->setPageStep(1);
-        TrackBar1->setMaximum(static_cast<int>(std::min<qint64>(frames, std::numeric_limits<int>::max())));
     }
     const QSize size = engine.playerVideoSize();
     log(QStringLiteral("Duration: ") + QString::number(engine.PlayerDuration() / 10000000.0, 'f', 2));

@@ -159,7 +159,8 @@ void TForm_MainDemo::VideoGrabber1FrameProgress(const TCaptureEngine::FrameInfo 
     Edit4->setText(frameStatusLine(info.frameNumber, info.droppedFrames, info.elapsedHundredths));
     Edit10->setText(timeCodeLine(info.dvHours, info.dvMinutes, info.dvSeconds, info.dvFrames));
     // The engine's in-delivery flag keeps this move from seeking.
-    if (VideoGrabber1->IsPlayerRunning())
+    // Nor does it pull the handle from under the user's mouse.
+    if (VideoGrabber1->IsPlayerRunning() && !TrackBar1->isSliderDown())
         TrackBar1->setValue(static_cast<int>(info.frameNumber));
 }
 

@@ -89,7 +89,8 @@ void VideoDisplay::showFullScreen() {
 }
 
 void VideoDisplay::leaveFullScreen() {
-    fullScreen_.reset();
+    // Escape leaves from inside the window's own key handling: it goes once that is over.
+    fullScreen_.release()->deleteLater();
 }
 
 bool VideoDisplay::eventFilter(QObject *watched, QEvent *event) {

@@ -143,7 +143,7 @@ TEST_F(PlayerTest, EachKindOfClipStartsWithWhatItsStreamsSayAndEnds) {
          {},
          25,
          25,
-         {},
+         {0, 0},
          1.0},
         {"tone.mp3",
          QStringLiteral("audiotestsrc num-buffers=10 samplesperbuffer=4410 ! audio/x-raw,rate=44100 "
@@ -151,7 +151,7 @@ TEST_F(PlayerTest, EachKindOfClipStartsWithWhatItsStreamsSayAndEnds) {
          {"lamemp3enc", "xingmux"},
          25,
          25,
-         {},
+         {0, 0},
          1.0},
     };
     for (const auto &c : cases) {

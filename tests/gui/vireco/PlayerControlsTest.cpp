@@ -85,6 +85,11 @@ TEST_F(PlayerControlsTest, TheBarSeeksWhenTheUserMovesItAndFollowsPlayback) {
     ASSERT_GE(reported, 4);
     EXPECT_EQ(bar->value(), reported);
     EXPECT_FALSE(engine.InFrameProgressEvent());
+
+    // Stopped, the clip is back at its first frame, and so is the bar.
+    QTest::mouseClick(window->SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(engine.PlayerFramePosition(), 1);
+    EXPECT_EQ(bar->value(), 1);
 }
 
 TEST_F(PlayerControlsTest, RefusalsBecomeLogLines) {
@@ -113,7 +118,7 @@ TEST_F(PlayerControlsTest, OpeningAsksForTheClipTypesAndTellsOfAMissingFile) {
     QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("open"));
-    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("*.mpg *.mpeg *.avi *.wav *.mp3 *.asf *.wmv"));
+    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("|*.mpg;*.mpeg;*.avi;*.wav;*.mp3;*.asf;*.wmv"));
     EXPECT_TRUE(window->VideoGrabber1->PlayerFileName.isEmpty());
 
     const QString missing = storage.filePath(QStringLiteral("gone.avi"));
