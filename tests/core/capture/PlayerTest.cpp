@@ -145,6 +145,14 @@ TEST_F(PlayerTest, EachKindOfClipStartsWithWhatItsStreamsSayAndEnds) {
          25,
          {0, 0},
          1.0},
+        {"clip.wmv",
+         QStringLiteral("videotestsrc num-buffers=25 ! video/x-raw,format=I420,width=320,height=240,"
+                        "framerate=25/1 ! avenc_wmv2 ! asfmux ! filesink location=%1"),
+         {"avenc_wmv2", "asfmux"},
+         25,
+         25,
+         {320, 240},
+         1.0},
         {"tone.mp3",
          QStringLiteral("audiotestsrc num-buffers=10 samplesperbuffer=4410 ! audio/x-raw,rate=44100 "
                         "! lamemp3enc ! xingmux ! filesink location=%1"),
