@@ -454,6 +454,8 @@ private:
     // Puts the open clip into the mode asked for, from the frame shown; false when the streams
     // refuse the direction.
     bool applyPlayerMode(PlayerMode mode);
+    // Pause, fast forward and rewind: refused unless the clip runs.
+    bool changeRunningMode(PlayerMode mode);
     bool seekPlayer(double rate, qint64 frame);
     // Lets the clip go; the preview comes back only when asked.
     void closeClip();

@@ -260,16 +260,21 @@ bool TCaptureEngine::RunPlayerBackwards() {
     return true;
 }
 
-bool TCaptureEngine::PausePlayer() {
+bool TCaptureEngine::changeRunningMode(PlayerMode mode) {
     if (!IsPlayerRunning()) {
         reportError(Error, QStringLiteral("not playing"));
         return false;
     }
+    // A clip still opening takes the mode once it is ready.
     if (!playerReady_)
-        playerMode_ = PlayerMode::Paused;
+        playerMode_ = mode;
     else
-        applyPlayerMode(PlayerMode::Paused);
+        applyPlayerMode(mode);
     return true;
+}
+
+bool TCaptureEngine::PausePlayer() {
+    return changeRunningMode(PlayerMode::Paused);
 }
 
 bool TCaptureEngine::StopPlayer() {
@@ -288,27 +293,11 @@ bool TCaptureEngine::StopPlayer() {
 }
 
 bool TCaptureEngine::FastForwardPlayer() {
-    if (!IsPlayerRunning()) {
-        reportError(Error, QStringLiteral("not playing"));
-        return false;
-    }
-    if (!playerReady_)
-        playerMode_ = PlayerMode::FastForward;
-    else
-        applyPlayerMode(PlayerMode::FastForward);
-    return true;
+    return changeRunningMode(PlayerMode::FastForward);
 }
 
 bool TCaptureEngine::RewindPlayer() {
-    if (!IsPlayerRunning()) {
-        reportError(Error, QStringLiteral("not playing"));
-        return false;
-    }
-    if (!playerReady_)
-        playerMode_ = PlayerMode::Rewind;
-    else
-        applyPlayerMode(PlayerMode::Rewind);
-    return true;
+    return changeRunningMode(PlayerMode::Rewind);
 }
 
 void TCaptureEngine::playerFastSeekTimer() {
