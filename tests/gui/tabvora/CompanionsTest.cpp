@@ -27,11 +27,14 @@ protected:
         qApp->setStyleSheet({});
     }
 
-    // A stand-in program that writes its arguments into "<marker>" in the program folder.
+    // A stand-in program that writes its arguments into "<marker>" in the program folder. The record
+    // is written aside and renamed, so a test never sees it half written; PATH may hold only stand-ins.
     void writeStandIn(const QString &path, const QString &marker) {
         QFile script(path);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"started $*\" > \"" + folder.file(marker).toUtf8() + "\"\n");
+        const QByteArray record = folder.file(marker).toUtf8();
+        script.write("#!/bin/sh\necho \"started $*\" > \"" + record + ".part\" && /bin/mv \"" + record + ".part\" \"" +
+                     record + "\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
