@@ -33,8 +33,8 @@ protected:
         QFile script(path);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         const QByteArray record = folder.file(marker).toUtf8();
-        script.write("#!/bin/sh\necho \"started $*\" > \"" + record + ".part\" && /bin/mv \"" + record + ".part\" \"" +
-                     record + "\"\n");
+        script.write("#!/bin/sh\necho \"started $*\" > \"" + record + ".part\" && /bin/mv \"" + record +
+                     ".part\" \"" + record + "\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
