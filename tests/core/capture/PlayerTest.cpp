@@ -126,6 +126,8 @@ TEST_F(PlayerTest, EachKindOfClipStartsWithWhatItsStreamsSayAndEnds) {
         double rate;
         QSize size;
         double seconds;
+        // How far the length may be off: 1 ms for clips whose headers or index give it.
+        double slack = 0.001;
     } cases[] = {
         {"mjpeg.avi", mjpegAvi, {}, 50, 25, {320, 240}, 2.0},
         {"raw.avi",
@@ -153,6 +155,20 @@ TEST_F(PlayerTest, EachKindOfClipStartsWithWhatItsStreamsSayAndEnds) {
          25,
          {320, 240},
          1.0},
+        // An MPEG program stream: MPEG-2 pictures with MPEG audio.
+        {"clip.mpg",
+         QStringLiteral("mpegpsmux name=mux ! filesink location=%1 "
+                        "videotestsrc num-buffers=50 ! video/x-raw,format=I420,width=352,height=288,"
+                        "framerate=25/1 ! mpeg2enc ! mpegvideoparse ! queue ! mux. "
+                        "audiotestsrc num-buffers=20 samplesperbuffer=4410 ! audio/x-raw,rate=44100 "
+                        "! lamemp3enc ! mpegaudioparse ! queue ! mux."),
+         {"mpeg2enc", "mpegpsmux", "lamemp3enc"},
+         50,
+         25,
+         {352, 288},
+         2.0,
+         // A program stream carries no length: the demuxer estimates it from its time stamps.
+         0.7},
         {"tone.mp3",
          QStringLiteral("audiotestsrc num-buffers=10 samplesperbuffer=4410 ! audio/x-raw,rate=44100 "
                         "! lamemp3enc ! xingmux ! filesink location=%1"),
@@ -160,7 +176,9 @@ TEST_F(PlayerTest, EachKindOfClipStartsWithWhatItsStreamsSayAndEnds) {
          25,
          25,
          {0, 0},
-         1.0},
+         1.0,
+         // An MP3 starts with the encoder's delay: a frame or two more.
+         0.1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,10 +188,8 @@ TEST_F(PlayerTest, EachKindOfClipStartsWithWhatItsStreamsSayAndEnds) {
         }
         const QString file = media(QString::fromLatin1(c.name), c.description);
         ASSERT_TRUE(openRunning(file)) << errorLines().toStdString();
-        // An MP3 starts with the encoder's delay: a frame or two more.
-        const double slack = QByteArray(c.name).endsWith(".mp3") ? 0.1 : 0.001;
-        EXPECT_NEAR(engine->PlayerFrameCount(), c.frames, slack * c.rate);
-        EXPECT_NEAR(engine->PlayerDuration() / 1e7, c.seconds, slack);
+        EXPECT_NEAR(engine->PlayerFrameCount(), c.frames, c.slack * c.rate);
+        EXPECT_NEAR(engine->PlayerDuration() / 1e7, c.seconds, c.slack);
         EXPECT_DOUBLE_EQ(engine->PlayerFrameRate(), c.rate);
         EXPECT_EQ(engine->playerVideoSize(), c.size);
         EXPECT_TRUE(engine->IsPlayerRunning());
