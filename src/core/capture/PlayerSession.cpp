@@ -1,5 +1,6 @@
 #include "PlayerSession.h"
 
+#include "BackgroundStop.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"
 
@@ -55,11 +56,9 @@ PlayerSession::~PlayerSession() {
 }
 
 void PlayerSession::stop() {
-    if (pipeline_)
-        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    pipeline_.reset();
     // What the stopped pipeline's callbacks still post finds a link that is no longer the session's.
     link_ = std::make_shared<Link>();
+    stopInBackground(std::move(pipeline_));
 }
 
 bool PlayerSession::recognised() const {
@@ -184,8 +183,7 @@ bool PlayerSession::start() {
     pipeline_ = std::move(pipeline);
     watchBus();
     if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-        pipeline_.reset();
+        stop();
         return false;
     }
     return true;

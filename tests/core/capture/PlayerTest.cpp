@@ -1,5 +1,6 @@
 #include "AviStreams.h"
 #include "AviSummary.h"
+#include "BackgroundStop.h"
 #include "PipelineParsing.h"
 #include "RecordingFixture.h"
 #include "TCaptureEngine.h"
@@ -113,6 +114,8 @@ protected:
         whileRunning();
         EXPECT_TRUE(waitForEnd());
         engine->ClosePlayer();
+        // The closed clip's pipeline lets its file go in the background.
+        waitForBackgroundStops();
         return samplesIn(heard);
     }
 };

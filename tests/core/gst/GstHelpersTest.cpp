@@ -1,3 +1,4 @@
+#include "BackgroundStop.h"
 #include "GstPtr.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -105,6 +108,43 @@ TEST(PostToOwnerTest, AGoneOwnerIsNotCalled) {
     postFromAnotherThread(QPointer<QObject>(), calls);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.count, 0);
+}
+
+// Running pipelines handed over are stopped and let go in order, away from the thread that let
+// them go, and the wait returns only once all of them are gone.
+TEST(BackgroundStopTest, PipelinesAreStoppedInOrderOffTheCallersThread) {
+    struct Finalised {
+        std::mutex mutex;
+        std::vector<std::pair<int, std::thread::id>> order;
+    } finalised;
+    struct Mark {
+        Finalised *finalised;
+        int index;
+    };
+    std::vector<std::unique_ptr<Mark>> marks;
+    for (int index = 0; index < 3; ++index) {
+        ParsedPipeline parsed =
+            parsePipeline(QStringLiteral("videotestsrc is-live=true ! fakesink sync=true"));
+        ASSERT_NE(parsed.pipeline, nullptr);
+        ASSERT_NE(gst_element_set_state(parsed.pipeline.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+        marks.push_back(std::make_unique<Mark>(Mark{&finalised, index}));
+        g_object_weak_ref(
+            G_OBJECT(parsed.pipeline.get()),
+            [](gpointer data, GObject *) {
+                const Mark &mark = *static_cast<Mark *>(data);
+                const std::lock_guard lock(mark.finalised->mutex);
+                mark.finalised->order.emplace_back(mark.index, std::this_thread::get_id());
+            },
+            marks.back().get());
+        stopInBackground(std::move(parsed.pipeline));
+    }
+    waitForBackgroundStops();
+    const std::lock_guard lock(finalised.mutex);
+    ASSERT_EQ(finalised.order.size(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(finalised.order[size_t(index)].first, index);
+        EXPECT_NE(finalised.order[size_t(index)].second, std::this_thread::get_id());
+    }
 }
 
 } // namespace

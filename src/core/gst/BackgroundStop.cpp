@@ -1,0 +1,84 @@
+#include "BackgroundStop.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class StopQueue {
+public:
+    ~StopQueue() {
+        std::unique_lock lock(mutex_);
+        closing_ = true;
+        wake_.notify_all();
+        // A stop that never ends must not keep the program from ending.
+        const bool drained =
+            idle_.wait_for(lock, std::chrono::seconds(5), [this] { return pending_.empty() && !busy_; });
+        lock.unlock();
+        if (!worker_.joinable())
+            return;
+        if (drained)
+            worker_.join();
+        else
+            worker_.detach();
+    }
+
+    void add(GstPtr<GstElement> pipeline) {
+        const std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(pipeline));
+        if (!worker_.joinable())
+            worker_ = std::thread(&StopQueue::run, this);
+        wake_.notify_one();
+    }
+
+    void waitUntilIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return closing_ || !pending_.empty(); });
+            if (pending_.empty())
+                return;
+            GstPtr<GstElement> pipeline = std::move(pending_.front());
+            pending_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+            pipeline.reset();
+            lock.lock();
+            busy_ = false;
+            if (pending_.empty())
+                idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<GstPtr<GstElement>> pending_;
+    bool busy_ = false;
+    bool closing_ = false;
+    std::thread worker_;
+};
+
+StopQueue &stopQueue() {
+    static StopQueue queue;
+    return queue;
+}
+
+} // namespace
+
+void stopInBackground(GstPtr<GstElement> pipeline) {
+    if (pipeline)
+        stopQueue().add(std::move(pipeline));
+}
+
+void waitForBackgroundStops() {
+    stopQueue().waitUntilIdle();
+}
