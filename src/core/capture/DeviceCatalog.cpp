@@ -1,4 +1,5 @@
 #include "DeviceCatalog.h"
+#include "SoundServerPorts.h"
 
 #include "GstPtr.h"
 #include "PipelineParsing.h"
@@ -114,6 +115,41 @@ void readV4l2Inputs(const QByteArray &path, CaptureDevice &device) {
     device.capabilities.externalTransport = false; // V4L2 has no transport control
 }
 
+// The sound server's own name for a source: PulseAudio's provider gives it as the device's
+// "internal-name", PipeWire's as the property "node.name".
+QByteArray soundServerName(GstDevice *device, const GstStructure *properties) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+        const GstPtr<gchar> name = [device] {
+            gchar *value = nullptr;
+            g_object_get(device, "internal-name", &value, nullptr);
+            return GstPtr<gchar>(value);
+        }();
+        if (name)
+            return QByteArray(name.get());
+    }
+    const gchar *nodeName = gst_structure_get_string(properties, "node.name");
+    return nodeName ? QByteArray(nodeName) : QByteArray();
+}
+
+// A value for a gst-launch description, quoted so that whatever the name holds stays one value.
+QString gstQuoted(const QByteArray &value) {
+    QString quoted = QString::fromUtf8(value);
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A source with a choice of inputs (microphone, line in) offers them as the device's inputs, the
+// one in use first selected.
+void readSoundServerPorts(CaptureDevice &device) {
+    const SoundServerSource source = soundServerSource(device.soundServerName);
+    for (const SoundServerPort &port : source.ports) {
+        if (port.name == source.activePort)
+            device.activeAudioInput = int(device.audioInputs.size());
+        device.audioInputs << port.description;
+        device.audioInputPorts << port.name;
+    }
+}
+
 // A real device as the monitor reports it: its own element, and what its caps tell of sizes, colour
 // formats and frame rate.
 CaptureDevice fromMonitor(GstDevice *device) {
@@ -124,9 +160,12 @@ CaptureDevice fromMonitor(GstDevice *device) {
             captured.devicePath = QString::fromUtf8(path);
             captured.sourceDescription = QStringLiteral("v4l2src device=%1").arg(captured.devicePath);
             readV4l2Inputs(QByteArray(path), captured);
-        } else if (const gchar *pulseName = gst_structure_get_string(properties.get(), "node.name"))
-            captured.sourceDescription =
-                QStringLiteral("pulsesrc device=%1").arg(QString::fromUtf8(pulseName));
+        } else if (const QByteArray serverName = soundServerName(device, properties.get());
+                   !serverName.isEmpty()) {
+            captured.soundServerName = serverName;
+            captured.sourceDescription = QStringLiteral("pulsesrc device=") + gstQuoted(serverName);
+            readSoundServerPorts(captured);
+        }
     }
     captured.sizes << QStringLiteral("default");
     captured.subtypes << QStringLiteral("default");

@@ -36,6 +36,10 @@ struct CaptureDevice {
     // Per audio input, the property of the source element that selects it ("freq=1000"); empty when
     // the source does not choose among the inputs.
     QStringList audioInputSettings;
+    // For a sound server's source: its name there, and per audio input the server's port for it.
+    QByteArray soundServerName;
+    QList<QByteArray> audioInputPorts;
+    int activeAudioInput = 0; // the input in use when the device was found
     double defaultFrameRate = 30.0;
 };
 

@@ -8,8 +8,10 @@
 #include "PlayerSession.h"
 #include "PreviewSession.h"
 #include "RecordingSession.h"
+#include "SoundServerPorts.h"
 
 #include <QDir>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -195,7 +197,7 @@ void TCaptureEngine::setAudioDevice(int index) {
         return;
     }
     audioDevice_ = index;
-    audioInput_ = 0;
+    audioInput_ = catalog_.audioDevices()[size_t(index)].activeAudioInput;
     emit OnChangeAudioDevice();
     // The sound played comes from the device chosen; a recording keeps the one it started with.
     if (AudioRendering && AutoRefreshPreview && !recording_)
@@ -253,7 +255,21 @@ void TCaptureEngine::setAudioInput(int index) {
     }
     audioInput_ = index;
     // Like a mixer's input switch: it changes what is heard and recorded without stopping anything.
-    applyAudioInput(preview_->pipeline(), *device, index);
+    if (index < device->audioInputPorts.size())
+        selectSoundServerPort(device->soundServerName, device->audioInputPorts[index]);
+    else
+        applyAudioInput(preview_->pipeline(), *device, index);
+}
+
+void TCaptureEngine::selectSoundServerPort(const QByteArray &source, const QByteArray &port) {
+    // The server answers on its own time; the window does not wait for it.
+    QThreadPool::globalInstance()->start([engine = QPointer<TCaptureEngine>(this), source, port] {
+        if (setSoundServerPort(source, port))
+            return;
+        postToOwner(engine, [](TCaptureEngine *owner) {
+            owner->reportError(Error, QStringLiteral("cannot select the audio input"));
+        });
+    });
 }
 
 void TCaptureEngine::setVideoCompressor(int index) {

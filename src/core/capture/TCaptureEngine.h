@@ -393,6 +393,8 @@ private:
     QString videoDeviceList(QStringList CaptureDevice::*list) const;
     bool selectInVideoDevice(QStringList CaptureDevice::*list, int index, int &selected);
     void restartPreviewIfRunning();
+    // Makes the port the sound server source's input, off the window thread.
+    void selectSoundServerPort(const QByteArray &source, const QByteArray &port);
     const CaptureDevice *currentAudioDevice() const;
     // The open video device's controls, tuner and extra filters.
     struct DeviceSide;
