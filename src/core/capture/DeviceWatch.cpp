@@ -10,8 +10,10 @@ DeviceWatch::DeviceWatch() : monitor_(gst_device_monitor_new()) {
     gst_bus_set_sync_handler(
         bus.get(),
         [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            auto *watch = static_cast<DeviceWatch *>(data);
             const bool added = GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED;
-            if (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED)
+            if ((added && watch->starting_) ||
+                (!added && GST_MESSAGE_TYPE(message) != GST_MESSAGE_DEVICE_REMOVED))
                 return dropMessage(message);
             GstDevice *parsed = nullptr;
             if (added)
@@ -21,7 +23,7 @@ DeviceWatch::DeviceWatch() : monitor_(gst_device_monitor_new()) {
             const GstPtr<GstDevice> device(parsed);
             const GstPtr<gchar> name(gst_device_get_display_name(device.get()));
             const bool video = gst_device_has_classes(device.get(), "Video/Source");
-            postToOwner(static_cast<DeviceWatch *>(data)->self_,
+            postToOwner(watch->self_,
                         [added, video, deviceName = QString::fromUtf8(name.get())](DeviceWatch *watch) {
                             emit watch->deviceChanged(added, video, deviceName);
                         });
@@ -29,6 +31,7 @@ DeviceWatch::DeviceWatch() : monitor_(gst_device_monitor_new()) {
         },
         this, nullptr);
     gst_device_monitor_start(monitor_.get());
+    starting_ = false;
 }
 
 DeviceWatch::~DeviceWatch() {

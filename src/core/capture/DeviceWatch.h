@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+
 // Watches the system's capture devices come and go. GStreamer's device monitor reports on its own
-// thread; each arrival or removal is posted to the watch's thread and announced there.
+// thread; each arrival or removal is posted to the watch's thread and announced there. Devices
+// present when the watch starts are not arrivals, though some providers report them as added.
 class DeviceWatch : public QObject {
     Q_OBJECT
 public:
@@ -20,4 +23,5 @@ signals:
 private:
     GstPtr<GstDeviceMonitor> monitor_;
     QPointer<DeviceWatch> self_{this};
+    std::atomic<bool> starting_{true};
 };
