@@ -1,6 +1,6 @@
 #include "DevicePagesDialog.h"
+#include "DeviceWindowFixture.h"
 #include "IniFile.h"
-#include "RecorderWindowFixture.h"
 #include "TForm_CameraControl.h"
 #include "TForm_TVTuner.h"
 #include "TForm_VideoControl.h"
@@ -19,22 +19,12 @@
 
 namespace {
 
-class DeviceDialogsTest : public RecorderWindowTest {
+class DeviceDialogsTest : public DeviceWindowTest {
 protected:
-    // The simulated card comes last, the test-pattern camera before it.
-    void selectDevice(bool card) {
-        const int device = window->ComboBox2->count() - (card ? 1 : 2);
-        window->ComboBox2->setCurrentIndex(device);
-        emit window->ComboBox2->activated(device);
-        ASSERT_EQ(window->VideoGrabber1->VideoDevice(), device);
-    }
-
     QString remembered(const QString &key) const {
         return IniFile(folder.file(QStringLiteral("config.ini")))
             .readString(QStringLiteral("device:Virtual capture card"), key);
     }
-
-    TCaptureEngine &engine() const { return *window->VideoGrabber1; }
 };
 
 TEST_F(DeviceDialogsTest, InvertedSliderShowsAndWritesTheValue) {

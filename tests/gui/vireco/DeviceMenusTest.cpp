@@ -1,21 +1,12 @@
+#include "DeviceWindowFixture.h"
 #include "ExtraFilterDialog.h"
-#include "RecorderWindowFixture.h"
 
 #include <QComboBox>
 #include <QMenu>
 
 namespace {
 
-class DeviceMenusTest : public RecorderWindowTest {
-protected:
-    void selectDevice(bool card) {
-        const int device = window->ComboBox2->count() - (card ? 1 : 2);
-        window->ComboBox2->setCurrentIndex(device);
-        emit window->ComboBox2->activated(device);
-        ASSERT_EQ(window->VideoGrabber1->VideoDevice(), device);
-    }
-    TCaptureEngine &engine() const { return *window->VideoGrabber1; }
-};
+class DeviceMenusTest : public DeviceWindowTest {};
 
 TEST_F(DeviceMenusTest, VCRItemsSendTheirCommands) {
     const QStringList captions{QStringLiteral("Play"),
