@@ -4,13 +4,17 @@
 #include "ColorKeyWindow.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
+#include "Placement.h"
 #include "ProgramFolder.h"
 #include "TCaptureEngine.h"
+#include "TForm_TVTuner.h"
+#include "TForm_VideoControl.h"
 #include "TUpDown.h"
 #include "VideoArea.h"
 #include "VideoDisplay.h"
 #include "WindowsPath.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,13 +46,6 @@ constexpr int previewGroupGrowth = 45;
 constexpr int clientHeight = 515 + previewGroupGrowth + 6; // the status line clear of the log
 constexpr int logHeight = 150;
 constexpr int menuHeight = 22;
-
-template <class Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QLabel *label(QWidget *parent, const QString &text, int left, int top) {
     auto *caption = new QLabel(text, parent);
@@ -138,6 +135,7 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     createVideoGroup();
     createPreviewAndCaptureGroups();
     createPlayerGroup();
+    createDeviceDialogsAndMenus();
 
     const int top = menuHeight;
     TrackBar1 = place(new QSlider(Qt::Horizontal, this), "TrackBar1", 246, top + 167, 403, 22);
@@ -235,22 +233,32 @@ void TForm_MainDemo::createVideoGroup() {
     Edit1 = place(new QLineEdit(QStringLiteral("0"), g), "Edit1", 240, 16, 36, 21);
     Edit1->setAccessibleName(QStringLiteral("帧频率"));
     Button12 = button(g, "Button12", QStringLiteral("ok"), 278, 15, 28);
-    label(g, QStringLiteral("视频大小    "), 8, 44);
-    ComboBox1 = listBox(g, "ComboBox1", 70, 42, 118);
-    label(g, QStringLiteral("视频类型    "), 8, 70);
-    ComboBox7 = listBox(g, "ComboBox7", 70, 68, 118);
-    // Placed beyond the group's client area in the shipped layout: kept there, reachable by Tab.
-    label(g, QStringLiteral("视频输入"), 8, 110);
-    ComboBox9 = listBox(g, "ComboBox9", 70, 108, 118);
-    label(g, QStringLiteral("模拟 std"), 8, 136);
-    ComboBox8 = listBox(g, "ComboBox8", 70, 134, 118);
-    Button11 = button(g, "Button11", QStringLiteral("摄像控制"), 196, 108);
-    Button27 = button(g, "Button27", QStringLiteral("调谐器"), 196, 134);
-    Button10 = button(g, "Button10", QStringLiteral("设备"), 196, 42, 50);
-    Button3 = button(g, "Button3", QStringLiteral("属性"), 250, 42, 50);
-    Button13 = button(g, "Button13", QStringLiteral("效果"), 196, 68, 50);
+    // Rows 22 pixels apart, so that the input and standard lists and every device button fit the
+    // group: the lists on the left, two buttons a row on the right.
+    label(g, QStringLiteral("视频大小    "), 8, 41);
+    ComboBox1 = listBox(g, "ComboBox1", 70, 38, 118);
+    label(g, QStringLiteral("视频类型    "), 8, 63);
+    ComboBox7 = listBox(g, "ComboBox7", 70, 60, 118);
+    label(g, QStringLiteral("输入"), 8, 84);
+    ComboBox9 = listBox(g, "ComboBox9", 30, 81, 68);
+    ComboBox9->setAccessibleName(QStringLiteral("视频输入"));
+    label(g, QStringLiteral("std"), 102, 84);
+    ComboBox8 = listBox(g, "ComboBox8", 120, 81, 68);
+    ComboBox8->setAccessibleName(QStringLiteral("模拟 std"));
+    for (QComboBox *list : {ComboBox9, ComboBox8}) {
+        list->setToolTip(list->accessibleName());
+        list->view()->setMinimumWidth(140); // the names are longer than the list is wide
+    }
+    auto deviceButton = [g](const char *name, const QString &caption, int left, int top) {
+        return place(new QPushButton(caption, g), name, left, top, 54, 21);
+    };
+    Button10 = deviceButton("Button10", QStringLiteral("设备"), 194, 38);
+    Button3 = deviceButton("Button3", QStringLiteral("属性"), 252, 38);
+    Button13 = deviceButton("Button13", QStringLiteral("效果"), 194, 60);
+    Button26 = deviceButton("Button26", QStringLiteral("视频控制"), 252, 60);
+    Button11 = deviceButton("Button11", QStringLiteral("摄像控制"), 194, 81);
+    Button27 = deviceButton("Button27", QStringLiteral("调谐器"), 252, 81);
     Button25 = button(g, "Button25", QStringLiteral("多帧捕获"), 250, 68, 50);
-    Button26 = button(g, "Button26", QStringLiteral("视频控制"), 250, 94, 50);
     RadioGroup2 =
         new TRadioGroup(QStringLiteral("视频尺寸"),
                         {QStringLiteral("原始大小"), QStringLiteral("80x60"), QStringLiteral("160x120"),
@@ -261,8 +269,8 @@ void TForm_MainDemo::createVideoGroup() {
     CheckBox6 = checkBox(g, "CheckBox6", QStringLiteral("可拉伸"), 210, 160, 60);
     CheckBox12 = checkBox(g, "CheckBox12", QStringLiteral("1/2 DV 帧频率"), 210, 180, 100);
     CheckBox14 = checkBox(g, "CheckBox14", QStringLiteral("DV 外部音源"), 210, 200, 100);
-    for (QWidget *hidden : std::initializer_list<QWidget *>{Button10, Button3, Button13, Button25, Button26,
-                                                            RadioGroup2, CheckBox6, CheckBox12, CheckBox14})
+    for (QWidget *hidden :
+         std::initializer_list<QWidget *>{Button25, RadioGroup2, CheckBox6, CheckBox12, CheckBox14})
         hidden->setVisible(false);
 }
 
@@ -395,6 +403,7 @@ void TForm_MainDemo::connectHandlers() {
     connectPreviewHandlers();
     connectAudioHandlers();
     connectPlayerHandlers();
+    connectDeviceHandlers();
 }
 
 void TForm_MainDemo::onClick(QAbstractButton *button, void (TForm_MainDemo::*handler)()) {
@@ -484,6 +493,8 @@ void TForm_MainDemo::UpdateControls() {
         RadioGroup1->setItemIndex(0);
         RadioGroup1->setEnabled(false);
     }
+    if (Form_VideoControl)
+        Form_VideoControl->enableFor(can.videoControl ? can.videoControlMask : 0);
 }
 
 void TForm_MainDemo::VideoGrabber1ChangeVideoDevice() {
@@ -494,6 +505,8 @@ void TForm_MainDemo::VideoGrabber1ChangeVideoDevice() {
         ComboBox2->setCurrentIndex(engine.VideoDevice());
     }
     Edit1->setText(QString::number(engine.FrameRate(), 'f', 2));
+    if (Form_TVTuner)
+        Form_TVTuner->RefreshTuner();
     FillComboBox(ComboBox1, engine.VideoSizes(), engine.VideoSize());
     FillComboBox(ComboBox7, engine.VideoSubtypes(), engine.VideoSubtype());
     FillComboBox(ComboBox8, engine.AnalogVideoStandards(), engine.AnalogVideoStandard());

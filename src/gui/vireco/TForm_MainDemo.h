@@ -26,6 +26,10 @@ class TUpDown;
 class VideoArea;
 class VideoDisplay;
 class ColorKeyWindow;
+class TForm_CameraControl;
+class TForm_TVTuner;
+class TForm_VideoControl;
+class TForm_VideoQuality;
 
 // A group of radio buttons standing for one setting, read and set by item index.
 class TRadioGroup : public QWidget {
@@ -145,6 +149,34 @@ public:
     void VideoGrabber1CopyPreallocDataStarted();
     void VideoGrabber1CopyPreallocDataCompleted(bool success);
 
+    // ---- Device settings, VCR and filter menus (TForm_MainDemoDevice.cpp) ------------------------
+    // Shows a settings dialog above and left of the video area, without blocking; nothing for null.
+    void ShowDialogNearVideo(QWidget *dialog);
+    void Button13Click();
+    void Button11Click();
+    void Button27Click();
+    void Button26Click();
+    void Button10Click();
+    void Button3Click();
+    void About1Click();
+    void SendVCRCommand(QAction *sender);
+    void AddtoList1Click();
+    void ShowDialog1Click();
+    void ClearList1Click();
+    void VideoGrabber1TVTuningChannel(int channel, bool success, bool isWeak, qint64 videoFrequency,
+                                      qint64 audioFrequency);
+    void VideoGrabber1TVTuningCompleted(bool success);
+
+    // Made at start; closing one only hides it.
+    TForm_VideoQuality *Form_VideoQuality = nullptr;
+    TForm_CameraControl *Form_CameraControl = nullptr;
+    TForm_TVTuner *Form_TVTuner = nullptr;
+    TForm_VideoControl *Form_VideoControl = nullptr;
+    QList<QAction *> VCRCommands; // the "编辑" menu's items, numbered as the engine's commands
+    QMenu *DSCALERdeinterlacer1 = nullptr;
+    QAction *AddtoList1 = nullptr, *ShowDialog1 = nullptr, *ClearList1 = nullptr;
+    int DSCALERFilterIndex = -1; // the deinterlacer's place in the source's filter list
+
     TCaptureEngine *VideoGrabber1;
     VideoArea *VideoGrabber1Area;
     SkinEngine SkinData1;
@@ -190,6 +222,8 @@ private:
     void connectPreviewHandlers();
     void connectAudioHandlers();
     void connectPlayerHandlers();
+    void createDeviceDialogsAndMenus();
+    void connectDeviceHandlers();
     void layoutVideo();
     void showKeptWhileCapturing();
 };
