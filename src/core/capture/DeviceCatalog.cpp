@@ -193,14 +193,18 @@ CaptureDevice fromMonitor(GstDevice *device) {
     return captured;
 }
 
-std::vector<CaptureDevice> monitored(const char *deviceClass) {
+std::vector<CaptureDevice> monitored(const char *deviceClass, GstDeviceMonitor *started) {
     std::vector<CaptureDevice> devices;
-    const GstPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
-    gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
-    GList *found = gst_device_monitor_get_devices(monitor.get());
+    GstPtr<GstDeviceMonitor> own;
+    if (!started) {
+        own.reset(gst_device_monitor_new());
+        gst_device_monitor_add_filter(own.get(), deviceClass, nullptr);
+    }
+    GList *found = gst_device_monitor_get_devices(started ? started : own.get());
     for (GList *item = found; item; item = item->next) {
         const GstPtr<GstDevice> device(GST_DEVICE(item->data)); // the list's reference
-        devices.push_back(fromMonitor(device.get()));
+        if (gst_device_has_classes(device.get(), deviceClass))
+            devices.push_back(fromMonitor(device.get()));
     }
     g_list_free(found);
     return devices;
@@ -212,11 +216,11 @@ bool DeviceCatalog::virtualDevicesWanted() {
     return qEnvironmentVariableIsSet("VIRECO_VIRTUAL_DEVICES");
 }
 
-DeviceCatalog DeviceCatalog::scan() {
+DeviceCatalog DeviceCatalog::scan(GstDeviceMonitor *started) {
     ensureGstInitialised();
     DeviceCatalog catalog;
-    catalog.videoDevices_ = monitored("Video/Source");
-    catalog.audioDevices_ = monitored("Audio/Source");
+    catalog.videoDevices_ = monitored("Video/Source", started);
+    catalog.audioDevices_ = monitored("Audio/Source", started);
     if (virtualDevicesWanted()) {
         catalog.videoDevices_.push_back(testPatternCamera());
         catalog.videoDevices_.push_back(simulatedCaptureCard());

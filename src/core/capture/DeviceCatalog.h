@@ -47,9 +47,13 @@ struct CaptureDevice {
 // monitor (V4L2 cameras and cards, PulseAudio sources); the virtual ones — a test-pattern camera,
 // a test-tone microphone and a simulated capture card offering every capability — are listed only
 // while VIRECO_VIRTUAL_DEVICES is set.
+typedef struct _GstDeviceMonitor GstDeviceMonitor;
+
 class DeviceCatalog {
 public:
-    static DeviceCatalog scan();
+    // With a monitor already started (the device watch's), its devices are listed: a second monitor
+    // made and dropped meanwhile would stop the running one from hearing of further changes.
+    static DeviceCatalog scan(GstDeviceMonitor *started = nullptr);
 
     const std::vector<CaptureDevice> &videoDevices() const { return videoDevices_; }
     const std::vector<CaptureDevice> &audioDevices() const { return audioDevices_; }

@@ -17,6 +17,9 @@ public:
     DeviceWatch();
     ~DeviceWatch() override;
 
+    // The running monitor, for listing the devices it knows.
+    GstDeviceMonitor *monitor() const { return monitor_.get(); }
+
 signals:
     void deviceChanged(bool arrival, bool video, const QString &name);
 

@@ -71,7 +71,7 @@ int indexAfterRescan(const std::vector<CaptureDevice> &before, int index,
 
 void TCaptureEngine::deviceChanged(bool arrival, bool video, const QString &name) {
     // The selections follow their devices, not their places in the lists.
-    DeviceCatalog rescanned = DeviceCatalog::scan();
+    DeviceCatalog rescanned = DeviceCatalog::scan(deviceWatch_->monitor());
     videoDevice_ = indexAfterRescan(catalog_.videoDevices(), videoDevice_, rescanned.videoDevices());
     audioDevice_ = indexAfterRescan(catalog_.audioDevices(), audioDevice_, rescanned.audioDevices());
     catalog_ = std::move(rescanned);
