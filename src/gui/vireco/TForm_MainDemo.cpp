@@ -57,6 +57,9 @@ QLabel *label(QWidget *parent, const QString &text, int left, int top) {
 QComboBox *listBox(QWidget *parent, const char *name, int left, int top, int width) {
     auto *box = place(new QComboBox(parent), name, left, top, width, 21);
     box->setEditable(true); // editable drop-down lists, as the recorder always had
+    // A name longer than the list is wide shows its beginning, not its end.
+    QObject::connect(box, &QComboBox::currentIndexChanged, box,
+                     [box] { box->lineEdit()->setCursorPosition(0); });
     return box;
 }
 
@@ -460,6 +463,8 @@ void TForm_MainDemo::FillComboBox(QComboBox *box, const QString &listText, int i
         box->setCurrentIndex(index);
     else
         box->setCurrentIndex(-1);
+    if (box->lineEdit())
+        box->lineEdit()->setCursorPosition(0);
 }
 
 void TForm_MainDemo::UpdateControls() {
