@@ -1,5 +1,7 @@
 #include "DeviceControls.h"
 
+#include "GstPtr.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,4 +167,47 @@ bool SimulatedCardControls::sendTransportMode(int mode) {
         return false;
     transportMode_ = mode;
     return true;
+}
+
+namespace {
+
+// The card's settings as its picture elements take them.
+struct CardPicture {
+    double brightness, contrast, hue, saturation;
+    const char *flip;
+};
+
+CardPicture cardPicture(const SimulatedCardControls &card) {
+    auto value = [&card](TVideoQuality number) {
+        return double(card.property(PropertyKind::VideoQuality, number).value);
+    };
+    const bool colour = value(vq_ColorEnable) != 0;
+    static constexpr const char *flips[] = {"none", "horizontal-flip", "vertical-flip", "rotate-180"};
+    return {std::clamp((value(vq_Brightness) - 128) / 128, -1.0, 1.0), value(vq_Contrast) / 128,
+            value(vq_Hue) / 10000, colour ? value(vq_Saturation) / 100 : 0.0,
+            flips[card.videoControlMode() & (vc_FlipHorizontal | vc_FlipVertical)]};
+}
+
+} // namespace
+
+QString SimulatedCardControls::pictureChain() const {
+    const CardPicture picture = cardPicture(*this);
+    return QStringLiteral(" ! videoconvert ! videobalance name=cardpicture brightness=%1 contrast=%2 hue=%3 "
+                          "saturation=%4 ! videoflip name=cardflip method=%5")
+        .arg(picture.brightness)
+        .arg(picture.contrast)
+        .arg(picture.hue)
+        .arg(picture.saturation)
+        .arg(QLatin1String(picture.flip));
+}
+
+void SimulatedCardControls::applyPicture(GstElement *pipeline) const {
+    if (!pipeline)
+        return;
+    const CardPicture picture = cardPicture(*this);
+    if (const GstPtr<GstElement> balance = elementByName(pipeline, "cardpicture"))
+        g_object_set(balance.get(), "brightness", picture.brightness, "contrast", picture.contrast, "hue",
+                     picture.hue, "saturation", picture.saturation, nullptr);
+    if (const GstPtr<GstElement> flip = elementByName(pipeline, "cardflip"))
+        gst_util_set_object_arg(G_OBJECT(flip.get()), "method", picture.flip);
 }

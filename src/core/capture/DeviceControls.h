@@ -87,6 +87,8 @@ struct DeviceControlInfo {
 
 // The controls of the open video device: picture and camera properties, the automatic flag of each
 // kind, the video-control bits, the transport and the full list of the device's own controls.
+typedef struct _GstElement GstElement;
+
 class DeviceControls {
 public:
     virtual ~DeviceControls() = default;
@@ -128,6 +130,12 @@ public:
     bool setControl(quint32 id, int value) override;
     bool sendTransportMode(int mode) override;
     int transportMode() const override { return transportMode_; }
+
+    // The card's own picture processing, so that its settings show: brightness, contrast, hue,
+    // saturation and colour, then the flips of its video-control mode. A pipeline fragment to put
+    // right after its source, and the same settings put on a running pipeline's elements.
+    QString pictureChain() const;
+    void applyPicture(GstElement *pipeline) const;
 
 private:
     std::span<DeviceProperty> properties(PropertyKind kind);

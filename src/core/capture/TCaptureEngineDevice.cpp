@@ -27,6 +27,11 @@ struct TCaptureEngine::DeviceSide {
     std::unique_ptr<TvAutoTune> autoTune;
     ExtraFilterLists extraFilters;
     QString identity; // of the open device: its settings are remembered under it
+
+    // The simulated card when it is the open device.
+    const SimulatedCardControls *simulatedCardInUse() const {
+        return simulatedCard && controls == simulatedCard.get() ? simulatedCard.get() : nullptr;
+    }
 };
 
 void TCaptureEngine::DeviceSideDeleter::operator()(DeviceSide *side) const {
@@ -183,6 +188,8 @@ bool TCaptureEngine::setDeviceProperty(PropertyKind kind, int property, int valu
         reportError(Error, QStringLiteral("cannot set ") + name + QStringLiteral(" value"));
         return false;
     }
+    if (const SimulatedCardControls *card = deviceSide().simulatedCardInUse())
+        card->applyPicture(previewPipeline());
     // A value at its default is nothing to remember: setting the defaults forgets the device's settings.
     rememberDeviceSetting(settingKey(kind, property),
                           value == current.defaultValue ? QString() : QString::number(value));
@@ -226,6 +233,8 @@ void TCaptureEngine::setVideoControlMode(int mode) {
     const int mask = capabilities().videoControlMask;
     if (controls && capabilities().videoControl && mask)
         controls->setVideoControlMode(mode & mask);
+    if (const SimulatedCardControls *card = deviceSide().simulatedCardInUse())
+        card->applyPicture(previewPipeline());
 }
 
 QList<DeviceControlInfo> TCaptureEngine::VideoDeviceControls() const {
@@ -435,7 +444,9 @@ bool TCaptureEngine::setExtraFilterSetting(TThirdPartyFilterList place, int inde
 
 QString TCaptureEngine::extraSourceFilters() const {
     QStringList missing; // left out; their dialog says why
-    return extraFilterChain(deviceSide().extraFilters.list(tpf_VideoSource), missing);
+    const SimulatedCardControls *card = deviceSide().simulatedCardInUse();
+    return (card ? card->pictureChain() : QString()) +
+           extraFilterChain(deviceSide().extraFilters.list(tpf_VideoSource), missing);
 }
 
 // ---- About ------------------------------------------------------------------------------------------

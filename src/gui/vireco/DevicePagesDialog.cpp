@@ -16,6 +16,9 @@
 
 namespace {
 
+// The most values a device's menu control is offered as a list of.
+constexpr qint64 maxMenuEntries = 256;
+
 QString deviceName(const TCaptureEngine &engine) {
     return linesOf(engine.VideoDevices()).value(engine.VideoDevice());
 }
@@ -71,16 +74,20 @@ void DevicePagesDialog::addControls(QFormLayout *form) {
             editor = box;
             break;
         }
-        case DeviceControlInfo::Menu: {
-            auto *box = new QComboBox(page);
-            for (int value = control.minimum; value <= control.maximum; ++value)
-                box->addItem(control.menuItems.value(value - control.minimum, QString::number(value)), value);
-            box->setCurrentIndex(box->findData(control.value));
-            connect(box, &QComboBox::activated, this,
-                    [write, box](int index) { write(box->itemData(index).toInt()); });
-            editor = box;
-            break;
-        }
+        case DeviceControlInfo::Menu:
+            // A list of every value would not do for a range this wide: it is edited as a number.
+            if (qint64(control.maximum) - control.minimum < maxMenuEntries) {
+                auto *box = new QComboBox(page);
+                for (int value = control.minimum; value <= control.maximum; ++value)
+                    box->addItem(control.menuItems.value(value - control.minimum, QString::number(value)),
+                                 value);
+                box->setCurrentIndex(box->findData(control.value));
+                connect(box, &QComboBox::activated, this,
+                        [write, box](int index) { write(box->itemData(index).toInt()); });
+                editor = box;
+                break;
+            }
+            [[fallthrough]];
         case DeviceControlInfo::Integer: {
             auto *box = new QSpinBox(page);
             box->setRange(control.minimum, control.maximum);
@@ -113,6 +120,7 @@ FormatPagesDialog::FormatPagesDialog(TCaptureEngine *engine, QWidget *parent)
     frameRate->setDecimals(2);
     frameRate->setSpecialValueText(QStringLiteral("default")); // 0: the device's own rate
     frameRate->setValue(engine->FrameRate());
+    frameRate_ = frameRate->value();
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -126,7 +134,11 @@ FormatPagesDialog::FormatPagesDialog(TCaptureEngine *engine, QWidget *parent)
 }
 
 void FormatPagesDialog::apply() {
-    engine_->setVideoSize(sizes->currentIndex());
-    engine_->setVideoSubtype(subtypes->currentIndex());
-    engine_->setFrameRate(frameRate->value());
+    // Each change restarts a running preview: only what the user changed is set.
+    if (sizes->currentIndex() != engine_->VideoSize())
+        engine_->setVideoSize(sizes->currentIndex());
+    if (subtypes->currentIndex() != engine_->VideoSubtype())
+        engine_->setVideoSubtype(subtypes->currentIndex());
+    if (frameRate->value() != frameRate_)
+        engine_->setFrameRate(frameRate->value());
 }

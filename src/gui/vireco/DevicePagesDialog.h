@@ -36,4 +36,5 @@ public:
 
 private:
     TCaptureEngine *engine_;
+    double frameRate_; // as the dialog opened
 };

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -85,11 +86,12 @@ void TForm_MainDemo::connectDeviceHandlers() {
 void TForm_MainDemo::ShowDialogNearVideo(QWidget *dialog) {
     if (!dialog)
         return;
-    // The area's corner: its place in the window plus the window's place (frame and menu not
-    // counted); a detached area's own place on the screen.
-    const QPoint corner = isAncestorOf(VideoGrabber1Area)
-                              ? VideoGrabber1Area->mapTo(this, QPoint(0, 0)) + pos()
-                              : VideoGrabber1Area->mapToGlobal(QPoint(0, 0));
+    // The area's corner: its place in the window's client area, which starts below the menu bar,
+    // plus the window's place (frame and menu not counted); a detached area's own place on the
+    // screen.
+    const QPoint corner = isAncestorOf(VideoGrabber1Area) ? VideoGrabber1Area->mapTo(this, QPoint(0, 0)) -
+                                                                QPoint(0, MainMenu1->height()) + pos()
+                                                          : VideoGrabber1Area->mapToGlobal(QPoint(0, 0));
     const int top = std::max(0, corner.y() - dialog->height());
     const int left = std::max(0, corner.x() - dialog->width());
     dialog->move(left, top);

@@ -594,6 +594,46 @@ TEST_F(DeviceControlsTest, DeinterlacerSettingsReachTheRunningPreview) {
     engine->StopPreview();
 }
 
+// The card draws its settings into its picture: the corner of its black test picture lightens
+// with the brightness, and its video-control flips reach the running preview.
+TEST_F(DeviceControlsTest, TheCardsPictureFollowsItsSettings) {
+    const auto engine = engineOn();
+    QSignalSpy started(engine.get(), &TCaptureEngine::OnPreviewStarted);
+    ASSERT_TRUE(engine->StartPreview());
+    ASSERT_TRUE(started.wait(10000));
+    // A few frames on, so that the one looked at was made after the change.
+    auto cornerLightness = [&engine] {
+        QSignalSpy frames(engine.get(), &TCaptureEngine::frameReady);
+        while (frames.size() < 3)
+            if (!frames.wait(5000))
+                return -1;
+        return frames.last().at(0).value<QImage>().pixelColor(2, 2).lightness();
+    };
+    EXPECT_LT(cornerLightness(), 30);
+    ASSERT_TRUE(engine->SetVideoQualityValue(vq_Brightness, 255));
+    EXPECT_GT(cornerLightness(), 200);
+
+    const GstPtr<GstElement> flip = elementByName(engine->previewPipeline(), "cardflip");
+    ASSERT_TRUE(flip);
+    const struct {
+        int mode;
+        const char *method;
+    } flips[] = {{vc_FlipHorizontal, "horizontal-flip"},
+                 {vc_FlipVertical, "vertical-flip"},
+                 {vc_FlipHorizontal | vc_FlipVertical, "rotate-180"},
+                 {vc_Trigger, "none"}};
+    for (const auto &f : flips) {
+        engine->setVideoControlMode(f.mode);
+        int method = -1;
+        g_object_get(flip.get(), "method", &method, nullptr);
+        GEnumClass *methods = G_ENUM_CLASS(g_type_class_ref(
+            G_PARAM_SPEC_VALUE_TYPE(g_object_class_find_property(G_OBJECT_GET_CLASS(flip.get()), "method"))));
+        EXPECT_STREQ(g_enum_get_value(methods, method)->value_nick, f.method) << f.mode;
+        g_type_class_unref(methods);
+    }
+    engine->StopPreview();
+}
+
 TEST_F(DeviceControlsTest, DevicePagesAndAbout) {
     const auto card = engineOn();
     const auto camera = engineOn(false);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -165,7 +166,9 @@ TEST_F(DeviceDialogsTest, UnsupportedPropertiesStayAtTheBottomAndNeverWrite) {
 }
 
 TEST_F(DeviceDialogsTest, DialogsShowAboveAndLeftOfTheVideo) {
-    const QPoint area = window->VideoGrabber1Area->mapTo(window.get(), QPoint(0, 0));
+    // The area's place in the client area, which starts below the menu bar.
+    const QPoint area =
+        window->VideoGrabber1Area->mapTo(window.get(), QPoint(0, 0)) - QPoint(0, window->MainMenu1->height());
     const struct {
         QPoint window;
         QWidget *dialog;
