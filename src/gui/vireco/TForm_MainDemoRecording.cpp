@@ -157,6 +157,7 @@ void TForm_MainDemo::VideoGrabber1CaptureCompleted(const QString &fileName, bool
 
 void TForm_MainDemo::VideoGrabber1FrameProgress(const TCaptureEngine::FrameInfo &info) {
     Edit4->setText(frameStatusLine(info.frameNumber, info.droppedFrames, info.elapsedHundredths));
+    Edit4->setCursorPosition(0); // a line longer than the box shows its beginning
     Edit10->setText(timeCodeLine(info.dvHours, info.dvMinutes, info.dvSeconds, info.dvFrames));
     // The engine's in-delivery flag keeps this move from seeking.
     // Nor does it pull the handle from under the user's mouse.
