@@ -110,41 +110,57 @@ TEST(PostToOwnerTest, AGoneOwnerIsNotCalled) {
     EXPECT_EQ(calls.count, 0);
 }
 
-// Running pipelines handed over are stopped and let go in order, away from the thread that let
-// them go, and the wait returns only once all of them are gone.
+// Running pipelines handed over are stopped in order, away from the thread that let them go, and
+// the wait returns only once all of them have stopped. Each pipeline tells, from the thread that
+// stops it, when it comes down to READY (its bus takes no messages once it is at NULL); the test
+// keeps a reference of its own, so none is finalised while its bus may still call back.
 TEST(BackgroundStopTest, PipelinesAreStoppedInOrderOffTheCallersThread) {
-    struct Finalised {
+    struct Stopped {
         std::mutex mutex;
         std::vector<std::pair<int, std::thread::id>> order;
-    } finalised;
+    } stopped;
     struct Mark {
-        Finalised *finalised;
+        Stopped *stopped;
         int index;
     };
     std::vector<std::unique_ptr<Mark>> marks;
+    std::vector<GstPtr<GstElement>> kept;
     for (int index = 0; index < 3; ++index) {
         ParsedPipeline parsed =
             parsePipeline(QStringLiteral("videotestsrc is-live=true ! fakesink sync=true"));
         ASSERT_NE(parsed.pipeline, nullptr);
-        ASSERT_NE(gst_element_set_state(parsed.pipeline.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-        marks.push_back(std::make_unique<Mark>(Mark{&finalised, index}));
-        g_object_weak_ref(
-            G_OBJECT(parsed.pipeline.get()),
-            [](gpointer data, GObject *) {
-                const Mark &mark = *static_cast<Mark *>(data);
-                const std::lock_guard lock(mark.finalised->mutex);
-                mark.finalised->order.emplace_back(mark.index, std::this_thread::get_id());
+        marks.push_back(std::make_unique<Mark>(Mark{&stopped, index}));
+        gst_bus_set_sync_handler(
+            busOf(parsed.pipeline.get()).get(),
+            [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+                GstState before = GST_STATE_VOID_PENDING, now = GST_STATE_VOID_PENDING;
+                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STATE_CHANGED &&
+                    GST_IS_PIPELINE(GST_MESSAGE_SRC(message))) {
+                    gst_message_parse_state_changed(message, &before, &now, nullptr);
+                    if (before == GST_STATE_PAUSED && now == GST_STATE_READY) {
+                        const Mark &mark = *static_cast<Mark *>(data);
+                        const std::lock_guard lock(mark.stopped->mutex);
+                        mark.stopped->order.emplace_back(mark.index, std::this_thread::get_id());
+                    }
+                }
+                return dropMessage(message);
             },
-            marks.back().get());
+            marks.back().get(), nullptr);
+        ASSERT_NE(gst_element_set_state(parsed.pipeline.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+        kept.emplace_back(GST_ELEMENT(gst_object_ref(parsed.pipeline.get())));
         stopInBackground(std::move(parsed.pipeline));
     }
     waitForBackgroundStops();
-    const std::lock_guard lock(finalised.mutex);
-    ASSERT_EQ(finalised.order.size(), 3u);
-    for (int index = 0; index < 3; ++index) {
-        EXPECT_EQ(finalised.order[size_t(index)].first, index);
-        EXPECT_NE(finalised.order[size_t(index)].second, std::this_thread::get_id());
+    {
+        const std::lock_guard lock(stopped.mutex);
+        ASSERT_EQ(stopped.order.size(), 3u);
+        for (int index = 0; index < 3; ++index) {
+            EXPECT_EQ(stopped.order[size_t(index)].first, index);
+            EXPECT_NE(stopped.order[size_t(index)].second, std::this_thread::get_id());
+        }
     }
+    for (const GstPtr<GstElement> &pipeline : kept)
+        gst_bus_set_sync_handler(busOf(pipeline.get()).get(), nullptr, nullptr, nullptr);
 }
 
 } // namespace
