@@ -4,7 +4,9 @@
 //
 // BM_PreviewDrawingPerFrame: the preview running for 300 frames; each frame's time through the
 // frame grabber's stage (the drawing, timed on the streaming thread from the stage's input to its
-// output): p50_ms, p95_ms, max_ms. Target: p95 under 3 ms.
+// output): p50_ms, p95_ms, max_ms of wall time, and cpu_p50_ms, cpu_p95_ms of the streaming
+// thread's CPU time (what the drawing costs when the thread is not kept waiting for a core).
+// Target: p95 under 3 ms.
 //
 // BM_RecordingCpu: 10 s recordings (raw I420) without and then with the overlays: the process's
 // CPU time for each, their ratio (target at most 1.5) and the frames lost (device frames against
@@ -37,6 +39,23 @@ double processCpuSeconds() {
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
+QString captionOfEveryVariable() {
+    return QStringLiteral(
+        "date: %now_MMDDYY% or %now_DDMMYY%\r\ntime: %now_24H% or %now_AMPM%\r\ntime code: "
+        "%time_code%\r\nframe: %frame_count%\r\ntime (full): %time_full%\r\ntime (seconds): "
+        "%time_sec%\r\ntime (100 ns): %time_ns%\r\n");
+}
+
+// The 93 x 88 picture and 1000 points in strokes of 50.
+WindowDrawing windowDrawing() {
+    WindowDrawing drawing;
+    drawing.picture = QImage(93, 88, QImage::Format_RGB32);
+    drawing.picture.fill(Qt::darkCyan);
+    for (int i = 0; i < WindowDrawing::maxPoints; ++i)
+        drawing.points.append({20 + (i * 7) % 600, 200 + (i * 13) % 260, i % 50 == 0});
+    return drawing;
+}
+
 // An engine over the virtual camera at 640 x 480 and 30 frames per second, its preview running.
 struct BenchEngine {
     explicit BenchEngine(const QString &dir) {
@@ -48,28 +67,29 @@ struct BenchEngine {
     }
 
     void drawEverything() {
-        engine.setTextOnFrameString(QStringLiteral(
-            "date: %now_MMDDYY% or %now_DDMMYY%\r\ntime: %now_24H% or %now_AMPM%\r\ntime code: "
-            "%time_code%\r\nframe: %frame_count%\r\ntime (full): %time_full%\r\ntime (seconds): "
-            "%time_sec%\r\ntime (100 ns): %time_ns%\r\n"));
+        engine.setTextOnFrameString(captionOfEveryVariable());
         engine.setTextOnFrame_Right(640);
         engine.setTextOnFrameTransparent(false);
         engine.setTextOnFrameEnabled(true);
         engine.setShapeOnFrameEnabled(true);
-        WindowDrawing drawing;
-        drawing.picture = QImage(93, 88, QImage::Format_RGB32);
-        drawing.picture.fill(Qt::darkCyan);
-        for (int i = 0; i < WindowDrawing::maxPoints; ++i)
-            drawing.points.append({20 + (i * 7) % 600, 200 + (i * 13) % 260, i % 50 == 0});
-        engine.setOnDrawOverFrame(drawing.handler());
+        engine.setOnDrawOverFrame(windowDrawing().handler());
     }
 
     TCaptureEngine engine;
 };
 
+double threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// Wall and CPU time of the streaming thread through the stage, per frame.
 struct StageTimes {
     qint64 entered = 0;
+    double enteredCpu = 0;
     std::vector<double> milliseconds;
+    std::vector<double> cpuMilliseconds;
 };
 
 double percentile(std::vector<double> values, double fraction) {
@@ -96,7 +116,9 @@ void BM_PreviewDrawingPerFrame(benchmark::State &state) {
         gst_pad_add_probe(
             staticPad(stage.get(), "sink").get(), GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
-                static_cast<StageTimes *>(data)->entered = monotonicNow();
+                auto *times = static_cast<StageTimes *>(data);
+                times->entered = monotonicNow();
+                times->enteredCpu = threadCpuNanoseconds();
                 return GST_PAD_PROBE_OK;
             },
             &times, nullptr);
@@ -104,8 +126,10 @@ void BM_PreviewDrawingPerFrame(benchmark::State &state) {
             staticPad(stage.get(), "src").get(), GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
                 auto *times = static_cast<StageTimes *>(data);
-                if (times->entered > 0)
+                if (times->entered > 0) {
                     times->milliseconds.push_back(double(monotonicNow() - times->entered) / 1e6);
+                    times->cpuMilliseconds.push_back((threadCpuNanoseconds() - times->enteredCpu) / 1e6);
+                }
                 return GST_PAD_PROBE_OK;
             },
             &times, nullptr);
@@ -117,9 +141,46 @@ void BM_PreviewDrawingPerFrame(benchmark::State &state) {
         state.counters["p50_ms"] = percentile(times.milliseconds, 0.50);
         state.counters["p95_ms"] = percentile(times.milliseconds, 0.95);
         state.counters["max_ms"] = percentile(times.milliseconds, 1.0);
+        state.counters["cpu_p50_ms"] = percentile(times.cpuMilliseconds, 0.50);
+        state.counters["cpu_p95_ms"] = percentile(times.cpuMilliseconds, 0.95);
     }
 }
 BENCHMARK(BM_PreviewDrawingPerFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each part of the drawing alone on a 640 x 480 frame, on this thread: 0 caption, 1 shape,
+// 2 inversion, 3 picture copy, 4 strokes, 5 everything.
+void BM_DrawingParts(benchmark::State &state) {
+    QImage frame(640, 480, QImage::Format_RGB32);
+    frame.fill(Qt::gray);
+    OverlaySettings settings;
+    settings.text = captionOfEveryVariable();
+    settings.textRight = 640;
+    settings.textTransparent = false;
+    settings.textColor = Qt::white;
+    settings.textBkColor = Qt::black;
+    const int part = int(state.range(0));
+    settings.textEnabled = part == 0 || part == 5;
+    settings.shapeEnabled = part == 1 || part == 5;
+    settings.invertedColors = part == 2;
+    WindowDrawing drawing = windowDrawing();
+    if (part != 3 && part != 5)
+        drawing.picture = QImage();
+    if (part != 4 && part != 5)
+        drawing.points.clear();
+    FrameOverlay overlay([](FrameOverlay::Grab) {});
+    overlay.setSettings(settings);
+    if (part >= 3)
+        overlay.setDrawer(drawing.handler());
+    CaptionValues values;
+    TCaptureEngine::FrameInfo info;
+    for (auto _ : state) {
+        values.now = QDateTime::currentDateTime();
+        values.frameNumber = ++info.frameNumber;
+        FrameOverlay::FrameWork work = overlay.takeWork();
+        overlay.doWork(work, frame, values, info);
+    }
+}
+BENCHMARK(BM_DrawingParts)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 struct RecordingCost {
     double cpuSeconds = 0;

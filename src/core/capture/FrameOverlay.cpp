@@ -160,30 +160,52 @@ QSize WindowDrawing::pictureSize(QSize picture, int percent) {
     return {scaled(picture.width()), scaled(picture.height())};
 }
 
+namespace {
+
+// The window's drawing made ready for painting each frame: the strokes in two batches, which
+// QPainter draws far quicker than point by point (they are all one colour, so order does not show).
+struct PreparedDrawing {
+    explicit PreparedDrawing(const WindowDrawing &drawing) : picture(drawing.picture) {
+        if (!picture.isNull())
+            pictureSize = WindowDrawing::pictureSize(picture.size(), drawing.picturePercent);
+        QPoint pen;
+        for (const WindowDrawing::Point &point : drawing.points) {
+            const QPoint at(point.x, point.y);
+            if (point.startsStroke)
+                starts.append(at);
+            else
+                lines.append(QLine(pen, at));
+            pen = at;
+        }
+    }
+
+    void draw(QPainter &painter) const {
+        const QPoint at(WindowDrawing::pictureLeft, WindowDrawing::pictureTop);
+        if (!picture.isNull() && pictureSize == picture.size())
+            painter.drawImage(at, picture);
+        else if (!picture.isNull() && !pictureSize.isEmpty())
+            painter.drawImage(QRect(at, pictureSize), picture);
+        if (starts.isEmpty() && lines.isEmpty())
+            return;
+        painter.setPen(QPen(QColor(255, 0, 0), 1));
+        painter.drawLines(lines);
+        painter.drawPoints(starts.constData(), int(starts.size()));
+    }
+
+    QImage picture;
+    QSize pictureSize;
+    QList<QLine> lines;
+    QList<QPoint> starts;
+};
+
+} // namespace
+
 void WindowDrawing::draw(QPainter &painter) const {
-    if (!picture.isNull()) {
-        const QSize size = pictureSize(picture.size(), picturePercent);
-        if (size == picture.size())
-            painter.drawImage(QPoint(pictureLeft, pictureTop), picture);
-        else if (!size.isEmpty())
-            painter.drawImage(QRect(QPoint(pictureLeft, pictureTop), size), picture);
-    }
-    if (points.isEmpty())
-        return;
-    painter.setPen(QPen(QColor(255, 0, 0), 1));
-    QPoint pen;
-    for (const Point &point : points) {
-        const QPoint at(point.x, point.y);
-        if (point.startsStroke)
-            painter.drawPoint(at);
-        else
-            painter.drawLine(pen, at);
-        pen = at;
-    }
+    PreparedDrawing(*this).draw(painter);
 }
 
 TCaptureEngine::DrawOverFrameHandler WindowDrawing::handler() const {
-    return [drawing = std::make_shared<const WindowDrawing>(*this)](
+    return [drawing = std::make_shared<const PreparedDrawing>(*this)](
                QPainter &painter, const TCaptureEngine::FrameInfo &) { drawing->draw(painter); };
 }
 
@@ -275,25 +297,90 @@ QLatin1String FrameOverlay::stageDescription() {
 
 namespace {
 
-// One pipeline's stage: its picture format and the count and time of its frames. Streaming thread.
+// One pipeline's stage: its picture format, the pictures it draws on when the stream's own may
+// not be written, and the count and time of its frames. Streaming thread.
 struct Stage {
+    explicit Stage(std::shared_ptr<FrameOverlay> overlay) : overlay(std::move(overlay)) {}
+    ~Stage() { dropPool(); }
+    Stage(const Stage &) = delete;
+    Stage &operator=(const Stage &) = delete;
+
+    void setCaps(GstCaps *caps) {
+        dropPool();
+        hasVideo =
+            gst_video_info_from_caps(&video, caps) && GST_VIDEO_INFO_FORMAT(&video) == GST_VIDEO_FORMAT_BGRx;
+        if (!hasVideo)
+            return;
+        // Pictures reused frame after frame: a fresh allocation of this size would cost page faults
+        // on every frame.
+        pool = gst_video_buffer_pool_new();
+        GstStructure *config = gst_buffer_pool_get_config(pool);
+        gst_buffer_pool_config_set_params(config, caps, guint(GST_VIDEO_INFO_SIZE(&video)), 2, 0);
+        if (!gst_buffer_pool_set_config(pool, config) || !gst_buffer_pool_set_active(pool, TRUE))
+            dropPool();
+    }
+    void dropPool() {
+        if (!pool)
+            return;
+        gst_buffer_pool_set_active(pool, FALSE);
+        gst_object_unref(pool);
+        pool = nullptr;
+    }
+
     std::shared_ptr<FrameOverlay> overlay;
     GstVideoInfo video{};
     bool hasVideo = false;
+    GstBufferPool *pool = nullptr;
     qint64 frames = 0;
     GstClockTime first = GST_CLOCK_TIME_NONE;
 };
 
-// The buffer made writable in the probe's hands, mapped; a read-only memory is copied first.
-GstBuffer *mapWritable(GstPadProbeInfo *info, GstMapInfo &map) {
-    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE))
-        return buffer;
-    GstBuffer *copy = gst_buffer_copy_deep(buffer);
-    gst_buffer_unref(buffer);
-    GST_PAD_PROBE_INFO_DATA(info) = copy;
-    return gst_buffer_map(copy, &map, GST_MAP_READWRITE) ? copy : nullptr;
+bool writableInPlace(GstBuffer *buffer) {
+    if (!gst_buffer_is_writable(buffer))
+        return false;
+    for (guint i = 0; i < gst_buffer_n_memory(buffer); ++i)
+        if (!gst_memory_is_writable(gst_buffer_peek_memory(buffer, i)))
+            return false;
+    return true;
+}
+
+// A copy of the picture in one of the stage's own, with the buffer's time and flags; null when
+// the pool has none to give.
+GstBuffer *pooledCopy(Stage &stage, GstBuffer *buffer) {
+    GstBuffer *copy = nullptr;
+    if (!stage.pool || gst_buffer_pool_acquire_buffer(stage.pool, &copy, nullptr) != GST_FLOW_OK)
+        return nullptr;
+    GstVideoFrame from, to;
+    const bool copied = gst_video_frame_map(&from, &stage.video, buffer, GST_MAP_READ);
+    if (copied && gst_video_frame_map(&to, &stage.video, copy, GST_MAP_WRITE)) {
+        gst_video_frame_copy(&to, &from);
+        gst_video_frame_unmap(&to);
+        gst_video_frame_unmap(&from);
+        gst_buffer_copy_into(
+            copy, buffer,
+            GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS | GST_BUFFER_COPY_META), 0,
+            gsize(-1));
+        return copy;
+    }
+    if (copied)
+        gst_video_frame_unmap(&from);
+    gst_buffer_unref(copy);
+    return nullptr;
+}
+
+// The buffer in the probe's hands, mapped for writing. One whose picture is shared (a frame rate
+// converter keeps the last one to repeat it) is drawn on in a copy.
+GstBuffer *mapWritable(Stage &stage, GstPadProbeInfo *info, GstMapInfo &map) {
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!writableInPlace(buffer)) {
+        GstBuffer *copy = pooledCopy(stage, buffer);
+        if (!copy)
+            copy = gst_buffer_copy_deep(buffer);
+        gst_buffer_unref(buffer);
+        buffer = copy;
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    }
+    return gst_buffer_map(buffer, &map, GST_MAP_READWRITE) ? buffer : nullptr;
 }
 
 GstPadProbeReturn stageProbe(GstPad *, GstPadProbeInfo *info, gpointer data) {
@@ -303,8 +390,7 @@ GstPadProbeReturn stageProbe(GstPad *, GstPadProbeInfo *info, gpointer data) {
         if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
             GstCaps *caps = nullptr;
             gst_event_parse_caps(event, &caps);
-            stage.hasVideo = gst_video_info_from_caps(&stage.video, caps) &&
-                             GST_VIDEO_INFO_FORMAT(&stage.video) == GST_VIDEO_FORMAT_BGRx;
+            stage.setCaps(caps);
         }
         return GST_PAD_PROBE_OK;
     }
@@ -333,7 +419,7 @@ GstPadProbeReturn stageProbe(GstPad *, GstPadProbeInfo *info, gpointer data) {
     if (work.settings->textEnabled)
         values.now = QDateTime::currentDateTime();
     GstMapInfo map;
-    GstBuffer *writable = mapWritable(info, map);
+    GstBuffer *writable = mapWritable(stage, info, map);
     if (!writable)
         return GST_PAD_PROBE_OK;
     QImage image(map.data, GST_VIDEO_INFO_WIDTH(&stage.video), GST_VIDEO_INFO_HEIGHT(&stage.video),
@@ -349,7 +435,7 @@ bool FrameOverlay::attach(const std::shared_ptr<FrameOverlay> &overlay, GstEleme
     const GstPtr<GstElement> element = elementByName(pipeline, "overlay");
     if (!element)
         return false;
-    auto *stage = new Stage{overlay};
+    auto *stage = new Stage(overlay);
     gst_pad_add_probe(staticPad(element.get(), "src").get(),
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                       stageProbe, stage, [](gpointer data) { delete static_cast<Stage *>(data); });
