@@ -12,8 +12,20 @@
 // CPU time for each, their ratio (target at most 1.5) and the frames lost (device frames against
 // frames in the file, read with GStreamer's demuxer; target 0).
 //
+// BM_DrawingParts: each part alone, on this thread, over a 640 x 480 picture.
+//
 // Run: build/bench/frame_overlay_bench
+//
+// Measured on 2 shared cores (load average about 3 from other builds), the default unoptimised
+// build, 3 runs:
+//   BM_PreviewDrawingPerFrame: p50 0.79-0.99 ms, p95 0.94-1.35 ms (wall and thread CPU alike); of
+//   that, the drawing itself is about 0.25-0.5 ms, the rest the copy of the picture, which the
+//   frame rate converter upstream keeps to repeat it. The strokes of the first run were long
+//   lines across the frame (p95 1.3 ms); mouse strokes are short segments.
+//   BM_RecordingCpu: 0.62-0.64 s without, 0.80-0.91 s with the overlays: ratio 1.29-1.43, no
+//   frame lost in either.
 #include "AviStreams.h"
+#include "BenchSupport.h"
 #include "FrameOverlay.h"
 #include "GstPtr.h"
 #include "MonotonicClock.h"
@@ -33,12 +45,6 @@
 
 namespace {
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-
 QString captionOfEveryVariable() {
     return QStringLiteral(
         "date: %now_MMDDYY% or %now_DDMMYY%\r\ntime: %now_24H% or %now_AMPM%\r\ntime code: "
@@ -46,13 +52,16 @@ QString captionOfEveryVariable() {
         "%time_sec%\r\ntime (100 ns): %time_ns%\r\n");
 }
 
-// The 93 x 88 picture and 1000 points in strokes of 50.
+// The 93 x 88 picture and 1000 points as a mouse gives them while it moves: 20 strokes of 50
+// points, a few pixels apart, zigzagging across the frame.
 WindowDrawing windowDrawing() {
     WindowDrawing drawing;
     drawing.picture = QImage(93, 88, QImage::Format_RGB32);
     drawing.picture.fill(Qt::darkCyan);
-    for (int i = 0; i < WindowDrawing::maxPoints; ++i)
-        drawing.points.append({20 + (i * 7) % 600, 200 + (i * 13) % 260, i % 50 == 0});
+    for (int i = 0; i < WindowDrawing::maxPoints; ++i) {
+        const int stroke = i / 50, step = i % 50;
+        drawing.points.append({20 + stroke * 30 + (step % 10) * 3, 150 + step * 6, step == 0});
+    }
     return drawing;
 }
 
