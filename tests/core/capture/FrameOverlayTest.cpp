@@ -250,19 +250,42 @@ double meanDifference(const QImage &a, const QImage &b, const QRect &region) {
     return sum / (region.width() * region.height());
 }
 
-TEST_F(FrameOverlayTest, CaptionReachesTheRecordedFile) {
+TEST_F(FrameOverlayTest, CaptionReachesTheStreamsTheGrabberServes) {
     font = QFont(QStringLiteral("DejaVu Sans"), 40, QFont::Bold);
     engine->setTextOnFrameBkColor(Qt::black);
     engine->setTextOnFrameTransparent(false);
     showCaption(QStringLiteral("RECORDED"));
     const QImage reference = withCaption(engine->TextOnFrameString);
-    ASSERT_TRUE(record(10)) << errors.join(QLatin1Char('\n')).toStdString();
-    const QImage recorded = firstRecordedFrame(completedFile);
-    ASSERT_EQ(recorded.size(), QSize(640, 480));
     const QRect caption(20, 30, 300, 60);
-    // Raw I420 in the file: close to the drawn caption, far from the frame without it.
-    EXPECT_LT(meanDifference(recorded, reference, caption), 8);
-    EXPECT_GT(meanDifference(recorded, clean, caption), 40);
+    // Whether a picture holds the caption: raw I420 in the file comes close to the drawn caption;
+    // without it, the picture stays far from it.
+    const auto holdsCaption = [&](const QImage &picture) {
+        EXPECT_EQ(picture.size(), QSize(640, 480));
+        return picture.size() == QSize(640, 480) && meanDifference(picture, reference, caption) < 8 &&
+               meanDifference(picture, clean, caption) > 40;
+    };
+    const auto holdsNoCaption = [&](const QImage &picture) {
+        return picture.size() == QSize(640, 480) && meanDifference(picture, clean, caption) < 8;
+    };
+    const struct {
+        TFrameGrabber grabber;
+        bool inFile, inPreview;
+    } cases[] = {
+        {fg_BothStreams, true, true}, {fg_CaptureStream, true, false}, {fg_PreviewStream, false, true}};
+    for (const auto &c : cases) {
+        engine->setFrameGrabber(c.grabber);
+        QSignalSpy progress(engine.get(), &TCaptureEngine::OnFrameProgress);
+        ASSERT_TRUE(engine->StartCapture()) << errors.join(QLatin1Char('\n')).toStdString();
+        while (progress.size() < 10)
+            ASSERT_TRUE(progress.wait(5000)) << c.grabber;
+        QSignalSpy shown(engine.get(), &TCaptureEngine::frameReady);
+        ASSERT_TRUE(shown.wait(5000));
+        const QImage preview = shown.last().at(0).value<QImage>();
+        ASSERT_TRUE(stopAndWait()) << c.grabber;
+        const QImage recorded = firstRecordedFrame(completedFile);
+        EXPECT_TRUE(c.inFile ? holdsCaption(recorded) : holdsNoCaption(recorded)) << c.grabber;
+        EXPECT_TRUE(c.inPreview ? holdsCaption(preview) : holdsNoCaption(preview)) << c.grabber;
+    }
 }
 
 } // namespace
