@@ -537,6 +537,7 @@ private:
     void frameGrabbed(const TFrameData &frame, TFrameCaptureDest dest, const QString &fileName, bool single,
                       bool endsSeries);
     void noteVideoSize(QSize size);
+    QPoint reportedMousePosition(QPoint position, QRect picture) const;
     std::shared_ptr<FrameOverlay> overlay_;
     bool grabberRunning_ = false; // the running pipeline has a frame grabber stage
     bool singleCapturePending_ = false;

@@ -141,20 +141,24 @@ QPoint TCaptureEngine::frameCoordinates(QPoint position, QRect picture) const {
             int(qint64(inPicture.y()) * frame.height() / picture.height())};
 }
 
+QPoint TCaptureEngine::reportedMousePosition(QPoint position, QRect picture) const {
+    return TranslateMouseCoordinates ? frameCoordinates(position, picture) : position;
+}
+
 void TCaptureEngine::videoMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position,
                                     QRect picture) {
-    const QPoint at = TranslateMouseCoordinates ? frameCoordinates(position, picture) : position;
+    const QPoint at = reportedMousePosition(position, picture);
     emit OnMouseDown(button, modifiers, at.x(), at.y());
 }
 
 void TCaptureEngine::videoMouseMove(Qt::KeyboardModifiers modifiers, QPoint position, QRect picture) {
-    const QPoint at = TranslateMouseCoordinates ? frameCoordinates(position, picture) : position;
+    const QPoint at = reportedMousePosition(position, picture);
     emit OnMouseMove(modifiers, at.x(), at.y());
 }
 
 void TCaptureEngine::videoMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position,
                                   QRect picture) {
-    const QPoint at = TranslateMouseCoordinates ? frameCoordinates(position, picture) : position;
+    const QPoint at = reportedMousePosition(position, picture);
     emit OnMouseUp(button, modifiers, at.x(), at.y());
 }
 
