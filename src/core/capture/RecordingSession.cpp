@@ -92,11 +92,12 @@ bool RecordingSession::prepareFile() {
 QString RecordingSession::pipelineDescription() const {
     QString description = plan_.videoSource + QStringLiteral(" ! tee name=split ");
     description += QStringLiteral("split. ! queue leaky=downstream max-size-buffers=2 ! ") +
-                   PreviewSession::frameBranch();
+                   plan_.previewStage + PreviewSession::frameBranch();
     // Both recorded streams are gated before their queues: a paused stream then never holds up the
     // other in the muxer long enough to fill a queue and stall the preview.
     description += QStringLiteral(" split. ! valve name=videovalve ! queue max-size-time=3000000000 "
-                                  "max-size-buffers=0 max-size-bytes=0 ! videoconvert ! ");
+                                  "max-size-buffers=0 max-size-bytes=0 ! ") +
+                   plan_.captureStage + QStringLiteral("videoconvert ! ");
     if (!plan_.videoEncoder.isEmpty())
         description +=
             plan_.videoEncoder +

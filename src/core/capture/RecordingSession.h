@@ -25,6 +25,9 @@ struct RecordingPlan {
     // sound device's source through its conversion and input level (empty: no sound), whether that
     // sound is recorded, and where it is played (empty: it is not).
     QString videoSource;
+    // The frame grabber's stage (" ! "-ended) at the start of the preview or the recorded branch.
+    QString previewStage;
+    QString captureStage;
     QString videoEncoder;
     QString audioSource;
     bool recordAudio = false;

@@ -3,6 +3,7 @@
 #include "AudioBranch.h"
 #include "CaptureSource.h"
 #include "DeviceWatch.h"
+#include "FrameOverlay.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"
 #include "PlayerSession.h"
@@ -374,8 +375,10 @@ bool TCaptureEngine::StartPreview() {
     // A card's input and standard stay on the device for the pipeline that opens it next.
     if (!applyAnalogSettings(*device, videoInput_, analogStandard_))
         reportError(Warning, device->name + QStringLiteral(" refused the video input or analog standard"));
-    QString description =
-        sourceAndCaps(*device, videoRequest()) + QStringLiteral(" ! ") + PreviewSession::frameBranch();
+    QString description = sourceAndCaps(*device, videoRequest()) + QStringLiteral(" ! ");
+    if (grabberPlace(false) != GrabberPlace::None)
+        description += FrameOverlay::stageDescription() + QStringLiteral(" ! ");
+    description += PreviewSession::frameBranch();
     if (const CaptureDevice *audio = currentAudioDevice(); audio && AudioRendering)
         description += QLatin1Char(' ') + audioCaptureChain(*audio, audioInput_, AudioInputLevel) +
                        QStringLiteral(" ! ") + audioRenderingChain(AudioOutputVolume);
@@ -384,6 +387,7 @@ bool TCaptureEngine::StartPreview() {
         reportError(Error, parsed.error);
         return false;
     }
+    attachFrameGrabber(parsed.pipeline.get());
     if (!preview_->run(std::move(parsed.pipeline))) {
         reportError(Error, QStringLiteral("cannot start the preview of ") + device->name);
         return false;
@@ -409,6 +413,7 @@ void TCaptureEngine::StopPreview() {
 void TCaptureEngine::deliverFrame(const QImage &frame, qint64 monotonicNanoseconds) {
     if (preview_->takeFrame(monotonicNanoseconds)) {
         receivedSize_ = frame.size();
+        noteVideoSize(frame.size());
         emit frameReady(frame);
         // The sizes and the rate are known once a frame is here.
         if (std::exchange(previewStartPending_, false)) {

@@ -4,8 +4,10 @@
 #include "DeviceCatalog.h"
 #include "DeviceControls.h"
 #include "ExtraFilters.h"
+#include "OverlayTypes.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -13,12 +15,15 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
 typedef struct _GstElement GstElement;
 
 class DeviceWatch;
+class FrameOverlay;
+class QPainter;
 class PlayerSession;
 class PreviewSession;
 class RecordingSession;
@@ -87,6 +92,10 @@ public:
     bool TextOnFrameTransparent = true;
     TTextOnFrameAlign TextOnFrameAlign = tf_Left;
     QString TextOnFrameString = QStringLiteral("this text can be written over video frames");
+    QFont TextOnFrameFont;
+    QColor TextOnFrameFontColor = Qt::white; // the caption's ink; a QFont holds no colour
+    QColor TextOnFrameBkColor = Qt::black;
+    TShapeOnFrame ShapeOnFrame;
     bool Visible = true;
     int AudioOutputVolume = 0; // -10000 (silent) to 0
     int AudioInputLevel = 0;   // -10000 to 0
@@ -286,6 +295,71 @@ public:
 
     static const char *severityName(int severity); // "Informational", "Warning", "Error"
 
+    // ---- Drawing over frames and frame capture ----------------------------------------------------
+    // Everything here happens at the frame grabber's place, chosen by FrameGrabber when a preview
+    // or recording starts (setFrameGrabber restarts a running preview): fg_BothStreams draws once
+    // where the picture leaves the source, so the preview and the recorded file show it;
+    // fg_PreviewStream only the preview; fg_CaptureStream only the recorded stream, so nothing
+    // while only previewing; fg_Disabled nothing at all. The overlays are drawn on GStreamer's
+    // streaming thread for each frame, from snapshots of the settings taken when they change: the
+    // stream never waits for the window thread.
+    //
+    // The overlay settings apply to the running stream through their setters; the fields alone
+    // are read when a preview or recording starts. The caption is TextOnFrameString with its
+    // variables expanded (see expandCaption in FrameOverlay.h), word-wrapped between
+    // TextOnFrame_Left and TextOnFrame_Right from TextOnFrame_Top down, aligned per
+    // TextOnFrameAlign, in TextOnFrameFont and TextOnFrameFontColor, each line on
+    // TextOnFrameBkColor unless TextOnFrameTransparent. Order on each frame: colours inverted,
+    // caption, shape, then the OnDrawOverFrame handler.
+    void setFrameGrabber(TFrameGrabber grabber);
+    void setTextOnFrameEnabled(bool on);
+    void setTextOnFrameTransparent(bool on);
+    void setTextOnFrameAlign(TTextOnFrameAlign align);
+    void setTextOnFrameString(const QString &text); // lines may end in CR LF
+    void setTextOnFrame_Left(int x);
+    void setTextOnFrame_Top(int y);
+    void setTextOnFrame_Right(int x);
+    void setTextOnFrameFont(const QFont &font, const QColor &color);
+    void setTextOnFrameBkColor(const QColor &color);
+    void setShapeOnFrame(const TShapeOnFrame &shape); // bounds in frame coordinates
+    void setShapeOnFrameEnabled(bool on);
+    void setInvertedColors(bool on);
+    void setFrameCaptureBeforeDrawing(bool on); // frames are taken before the overlays are drawn
+
+    // OnDrawOverFrame: called for each frame at the frame grabber's place, on GStreamer's
+    // streaming thread, with a painter on the frame (frame coordinates) and the frame's number
+    // and stream time. It must use only what it holds: give it copies (WindowDrawing::handler()
+    // in FrameOverlay.h draws the main window's picture copy and strokes) and set a new one
+    // whenever what it draws changes. Null: nothing is drawn.
+    using DrawOverFrameHandler = std::function<void(QPainter &painter, const FrameInfo &info)>;
+    void setOnDrawOverFrame(DrawOverFrameHandler handler);
+
+    // The mouse over the video area, told by the window that shows it: position in the area's
+    // coordinates, picture where the frame is drawn there. The engine reports it through
+    // OnMouseDown, OnMouseMove and OnMouseUp, in frame coordinates when TranslateMouseCoordinates
+    // is on (in the area's otherwise).
+    void videoMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position,
+                        QRect picture);
+    void videoMouseMove(Qt::KeyboardModifiers modifiers, QPoint position, QRect picture);
+    void videoMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position,
+                      QRect picture);
+    // A position on the picture drawn there, in the coordinates of the last frame received.
+    QPoint frameCoordinates(QPoint position, QRect picture) const;
+
+    // Takes the next frame at the frame grabber's place, scaled by FrameCaptureZoomSize per cent,
+    // into a picture (fc_TBitmap) or a BMP or JPEG file (JPEGQuality, baseline unless
+    // JPEGProgressiveDisplay): fileName as typed, else an engine-made name (see
+    // frameCaptureFileName in FrameCapture.h). OnFrameCaptureCompleted follows on this thread.
+    // Refused (false, error log) while the grabber is disabled, has no running stream, or another
+    // frame asked for this way is still pending. A folder that cannot be made for a typed name:
+    // error log "cannot create directory: " + folder, then the completion with success false.
+    bool CaptureFrameTo(TFrameCaptureDest dest, const QString &fileName = QString());
+    // On: a series into BurstType starts — BurstCount frames (0: until switched off), taking one
+    // frame and then skipping BurstInterval frames — into engine-named files or pictures, each
+    // completed by OnFrameCaptureCompleted; BurstMode turns off after the last. Off: it stops.
+    // Refused (error log) while the grabber is disabled.
+    void setBurstMode(bool on);
+
     // Takes a frame the streaming thread posted to the engine's thread.
     void deliverFrame(const QImage &frame, qint64 monotonicNanoseconds);
     enum Severity { Informational, Warning, Error };
@@ -369,6 +443,15 @@ signals:
     void OnPlayerStarted();
     void OnPlayerEndOfStream();
     void OnPlayerFileNotFound(const QString &fileName);
+    // The video's size has changed: its first frame, or one of another size.
+    void OnResizeVideo(int sourceWidth, int sourceHeight);
+    void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // A frame asked for by CaptureFrameTo or a series: fileName is the file written (empty for
+    // fc_TBitmap); success false when it could not be written.
+    void OnFrameCaptureCompleted(const TFrameData &frameData, TFrameCaptureDest destType,
+                                 const QString &fileName, bool success);
 
 private:
     void openFirstDevices();
@@ -442,6 +525,23 @@ private:
     std::unique_ptr<PreviewSession> preview_;
     std::thread recovery_;
     std::unique_ptr<DeviceWatch> deviceWatch_;
+
+    // ---- Drawing over frames and frame capture ----------------------------------------------------
+    // Where a pipeline's frame grabber stage goes.
+    enum class GrabberPlace { None, Preview, Shared, Capture };
+    GrabberPlace grabberPlace(bool recording) const;
+    const std::shared_ptr<FrameOverlay> &frameOverlay();
+    void publishOverlaySettings();
+    // Watches the stage of a pipeline about to run; remembers whether it has one.
+    void attachFrameGrabber(GstElement *pipeline);
+    void frameGrabbed(const TFrameData &frame, TFrameCaptureDest dest, const QString &fileName, bool single,
+                      bool endsSeries);
+    void noteVideoSize(QSize size);
+    QPoint reportedMousePosition(QPoint position, QRect picture) const;
+    std::shared_ptr<FrameOverlay> overlay_;
+    bool grabberRunning_ = false; // the running pipeline has a frame grabber stage
+    bool singleCapturePending_ = false;
+    QSize reportedVideoSize_;
 
     // ---- Player ---------------------------------------------------------------------------------
     // Paused and Stopped differ only in how the clip got there; the other four are running.

@@ -5,6 +5,7 @@
 #include "AudioBranch.h"
 #include "CaptureFileNames.h"
 #include "CaptureSource.h"
+#include "FrameOverlay.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"
 #include "PlayerSession.h"
@@ -39,6 +40,21 @@ RecordingPlan TCaptureEngine::recordingPlan(const QString &folder) const {
 
     const bool onTheFly = CompressionMode == cm_CompressOnTheFly;
     plan.videoSource = sourceAndCaps(*currentVideoDevice(), videoRequest());
+    // The frame grabber: once before the split, or in the one branch it serves.
+    const QString stage = FrameOverlay::stageDescription() + QStringLiteral(" ! ");
+    switch (grabberPlace(true)) {
+    case GrabberPlace::Shared:
+        plan.videoSource += QStringLiteral(" ! ") + FrameOverlay::stageDescription();
+        break;
+    case GrabberPlace::Preview:
+        plan.previewStage = stage;
+        break;
+    case GrabberPlace::Capture:
+        plan.captureStage = stage;
+        break;
+    case GrabberPlace::None:
+        break;
+    }
     if (onTheFly && (CompressionType == ct_Video || CompressionType == ct_AudioVideo))
         plan.videoEncoder = catalog_.videoCompressorElement(videoCompressor_);
     // The sound device is read when its sound is recorded or played; one source serves both.
@@ -146,6 +162,7 @@ bool TCaptureEngine::StartCapture() {
         return false;
     }
     recording->attach(parsed.pipeline.get());
+    attachFrameGrabber(parsed.pipeline.get());
 
     // The recording's pipeline takes the preview's place.
     StopPreview();
