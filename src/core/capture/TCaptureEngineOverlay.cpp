@@ -205,11 +205,12 @@ void TCaptureEngine::frameGrabbed(const TFrameData &frame, TFrameCaptureDest des
                                   bool single, bool endsSeries) {
     if (single)
         singleCapturePending_ = false;
-    if (endsSeries)
-        BurstMode = false;
     const TFrameData data{zoomedFrame(frame.picture, FrameCaptureZoomSize), frame.frameNumber};
+    // The series' last frame is still one of the series for whoever handles its completion.
     if (dest == fc_TBitmap) {
         emit OnFrameCaptureCompleted(data, dest, QString(), true);
+        if (endsSeries)
+            BurstMode = false;
         return;
     }
     const QString file =
@@ -222,4 +223,6 @@ void TCaptureEngine::frameGrabbed(const TFrameData &frame, TFrameCaptureDest des
     else
         written = writeFramePicture(data.picture, file, dest, JPEGQuality, JPEGProgressiveDisplay);
     emit OnFrameCaptureCompleted(data, dest, file, written);
+    if (endsSeries)
+        BurstMode = false;
 }

@@ -2,11 +2,14 @@
 
 #include "Accessibility.h"
 #include "ColorKeyWindow.h"
+#include "FrameWindow.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "Placement.h"
 #include "ProgramFolder.h"
 #include "TCaptureEngine.h"
+#include "TForm_DrawOverFrames.h"
+#include "TForm_FrameCapture.h"
 #include "TForm_TVTuner.h"
 #include "TForm_VideoControl.h"
 #include "TUpDown.h"
@@ -139,6 +142,7 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     createPreviewAndCaptureGroups();
     createPlayerGroup();
     createDeviceDialogsAndMenus();
+    createOverlayDialogs();
 
     const int top = menuHeight;
     TrackBar1 = place(new QSlider(Qt::Horizontal, this), "TrackBar1", 246, top + 167, 403, 22);
@@ -164,8 +168,11 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     RadioGroup7 = new TRadioGroup(QStringLiteral("自动命名"),
                                   {QStringLiteral("按序号"), QStringLiteral("按日期")}, 2, this);
     place(RadioGroup7, "RadioGroup7", 350, top + 470, 150, 40);
-    for (QWidget *hidden : std::initializer_list<QWidget *>{Edit10, Button5, RadioGroup7})
-        hidden->setVisible(false);
+    Edit10->setVisible(false);
+    // Offered beside the zoom, under the video: the frame-capture and overlay dialogs and the way
+    // recordings and frames are named.
+    Button25->setParent(this);
+    Button25->setVisible(true);
 
     // The event log, which the shipped layout kept below the client area, is shown under it.
     Memo1 = place(new QPlainTextEdit(this), "Memo1", 11, top + clientHeight, clientWidth - 22, logHeight - 6);
@@ -272,8 +279,7 @@ void TForm_MainDemo::createVideoGroup() {
     CheckBox6 = checkBox(g, "CheckBox6", QStringLiteral("可拉伸"), 210, 160, 60);
     CheckBox12 = checkBox(g, "CheckBox12", QStringLiteral("1/2 DV 帧频率"), 210, 180, 100);
     CheckBox14 = checkBox(g, "CheckBox14", QStringLiteral("DV 外部音源"), 210, 200, 100);
-    for (QWidget *hidden :
-         std::initializer_list<QWidget *>{Button25, RadioGroup2, CheckBox6, CheckBox12, CheckBox14})
+    for (QWidget *hidden : std::initializer_list<QWidget *>{RadioGroup2, CheckBox6, CheckBox12, CheckBox14})
         hidden->setVisible(false);
 }
 
@@ -407,6 +413,7 @@ void TForm_MainDemo::connectHandlers() {
     connectAudioHandlers();
     connectPlayerHandlers();
     connectDeviceHandlers();
+    connectOverlayHandlers();
 }
 
 void TForm_MainDemo::onClick(QAbstractButton *button, void (TForm_MainDemo::*handler)()) {
@@ -500,6 +507,10 @@ void TForm_MainDemo::UpdateControls() {
     }
     if (Form_VideoControl)
         Form_VideoControl->enableFor(can.videoControl ? can.videoControlMask : 0);
+    if (Form_DrawOverFrames)
+        Form_DrawOverFrames->enableFor(frameGrabberOn);
+    if (Form_FrameCapture)
+        Form_FrameCapture->enableFor(frameGrabberOn);
 }
 
 void TForm_MainDemo::VideoGrabber1ChangeVideoDevice() {
@@ -611,6 +622,9 @@ void TForm_MainDemo::layoutVideo() {
         VideoGrabber1Area->setGeometry(254, top + 191, 387 + wider, 318 + taller);
     Edit11->move(214, top + 518 + taller);
     Button18->move(254, top + 517 + taller);
+    Button5->setGeometry(290, top + 517 + taller, 60, 23);
+    Button25->setGeometry(354, top + 517 + taller, 60, 23);
+    RadioGroup7->setGeometry(420, top + 510 + taller, 150, 40);
     Memo1->setGeometry(11, top + clientHeight + taller, width() - 22, logHeight - 6);
 }
 

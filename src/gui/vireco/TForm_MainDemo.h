@@ -1,11 +1,13 @@
 #pragma once
 
+#include "FrameOverlay.h"
 #include "SkinEngine.h"
 #include "TCaptureEngine.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -30,6 +32,9 @@ class TForm_CameraControl;
 class TForm_TVTuner;
 class TForm_VideoControl;
 class TForm_VideoQuality;
+class TForm_DrawOverFrames;
+class TForm_FrameCapture;
+class FrameWindow;
 
 // A group of radio buttons standing for one setting, read and set by item index.
 class TRadioGroup : public QWidget {
@@ -167,6 +172,28 @@ public:
                                       qint64 audioFrequency);
     void VideoGrabber1TVTuningCompleted(bool success);
 
+    // ---- Drawing over frames and frame capture (TForm_MainDemoOverlay.cpp) -------------------------
+    void Button25Click();
+    void Button5Click();
+    void VideoGrabber1ResizeVideo(int sourceWidth, int sourceHeight);
+    // Hands the engine what this window draws over every frame: the overlay dialog's picture copy,
+    // when allowed, and the strokes. Run whenever any of them changes.
+    void VideoGrabber1DrawOverFrame();
+    void VideoGrabber1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void VideoGrabber1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void VideoGrabber1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void VideoGrabber1FrameCaptureCompleted(const TFrameData &frameData, TFrameCaptureDest destType,
+                                            const QString &fileName, bool success);
+
+    TForm_DrawOverFrames *Form_DrawOverFrames = nullptr;
+    TForm_FrameCapture *Form_FrameCapture = nullptr;
+    WindowDrawing drawing;      // the picture copy and the strokes
+    bool drawingStroke = false; // between a press that started a stroke and the release
+    // Single frames into a picture; made on first use.
+    std::unique_ptr<FrameWindow> snapshotWindow;
+    // One per frame of a counted series into pictures; closing one only hides it.
+    std::vector<std::unique_ptr<FrameWindow>> seriesWindows;
+
     // Made at start; closing one only hides it.
     TForm_VideoQuality *Form_VideoQuality = nullptr;
     TForm_CameraControl *Form_CameraControl = nullptr;
@@ -224,6 +251,8 @@ private:
     void connectPlayerHandlers();
     void createDeviceDialogsAndMenus();
     void connectDeviceHandlers();
+    void createOverlayDialogs();
+    void connectOverlayHandlers();
     void layoutVideo();
     void showKeptWhileCapturing();
 };

@@ -93,7 +93,8 @@ void TForm_MainDemo::ComboBox5Change() {
 }
 
 void TForm_MainDemo::RadioGroup4Click() {
-    VideoGrabber1->FrameGrabber = static_cast<TFrameGrabber>(RadioGroup4->itemIndex());
+    // Applied at once: a running preview restarts with the grabber where it now belongs.
+    VideoGrabber1->setFrameGrabber(static_cast<TFrameGrabber>(RadioGroup4->itemIndex()));
     UpdateControls();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 VideoArea::VideoArea(QWidget *parent) : QWidget(parent) {
@@ -9,6 +10,7 @@ VideoArea::VideoArea(QWidget *parent) : QWidget(parent) {
     Q_UNUSED(registered);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("视频"));
+    setMouseTracking(true); // moves are reported with no button held too
 }
 
 void VideoArea::showFrame(const QImage &frame) {
@@ -43,4 +45,16 @@ void VideoArea::paintEvent(QPaintEvent *) {
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !fastScaling_);
     painter.drawImage(target, frame_);
+}
+
+void VideoArea::mousePressEvent(QMouseEvent *event) {
+    emit mousePressed(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void VideoArea::mouseMoveEvent(QMouseEvent *event) {
+    emit mouseMoved(event->modifiers(), event->position().toPoint());
+}
+
+void VideoArea::mouseReleaseEvent(QMouseEvent *event) {
+    emit mouseReleased(event->button(), event->modifiers(), event->position().toPoint());
 }

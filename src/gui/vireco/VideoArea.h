@@ -19,8 +19,17 @@ public:
     // Where the frame is drawn, in the area's coordinates (may reach beyond it when zoomed in).
     QRect pictureRect() const;
 
+signals:
+    // The mouse over the area, in the area's coordinates, for the engine to report.
+    void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+    void mouseMoved(Qt::KeyboardModifiers modifiers, QPoint position);
+    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QImage frame_;

@@ -128,6 +128,9 @@ TEST_F(FrameCaptureTest, FailuresAndRefusals) {
 
 TEST_F(FrameCaptureTest, SeriesOfThreeCompletesThreeTimes) {
     QSignalSpy completed(engine.get(), &TCaptureEngine::OnFrameCaptureCompleted);
+    QList<bool> seriesOnWhenCompleted;
+    QObject::connect(engine.get(), &TCaptureEngine::OnFrameCaptureCompleted, engine.get(),
+                     [&] { seriesOnWhenCompleted << engine->BurstMode; });
     engine->BurstType = fc_JpegFile;
     engine->BurstCount = 3;
     engine->BurstInterval = 1;
@@ -136,6 +139,8 @@ TEST_F(FrameCaptureTest, SeriesOfThreeCompletesThreeTimes) {
     while (completed.size() < 3)
         ASSERT_TRUE(completed.wait(5000));
     EXPECT_FALSE(engine->BurstMode);
+    // The last frame's completion still belongs to the series.
+    EXPECT_EQ(seriesOnWhenCompleted, (QList<bool>{true, true, true}));
     QStringList names;
     qint32 previous = 0;
     for (const QList<QVariant> &capture : completed) {

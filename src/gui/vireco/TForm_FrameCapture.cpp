@@ -1,0 +1,170 @@
+#include "TForm_FrameCapture.h"
+
+#include "HandlerGuard.h"
+#include "Placement.h"
+#include "TCaptureEngine.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                    int width = 70) {
+    return place(new QPushButton(caption, parent), name, left, top, width, 25);
+}
+
+QLabel *caption(QWidget *parent, const QString &text, int left, int top) {
+    auto *label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A field's text as a decimal integer, 1 when it is not one.
+int countIn(const QLineEdit *field) {
+    bool ok = false;
+    const int value = field->text().toInt(&ok, 10);
+    return ok ? value : 1;
+}
+
+} // namespace
+
+TForm_FrameCapture::TForm_FrameCapture(TCaptureEngine *engine, QWidget *parent)
+    : QDialog(parent), engine_(engine) {
+    setFont(parent->font());
+    setObjectName(QStringLiteral("Form_FrameCapture"));
+    setWindowTitle(QStringLiteral("捕获帧"));
+    setFixedSize(555, 279);
+
+    auto *one = place(new QGroupBox(QStringLiteral("画面捕捉 (一帧)"), this), "GroupBox1", 8, 8, 250, 90);
+    Button23 = button(one, "Button23", QStringLiteral("TBitmap"), 8, 22);
+    Button21 = button(one, "Button21", QStringLiteral("bmp 文件"), 86, 22);
+    Button24 = button(one, "Button24", QStringLiteral("jpeg 文件"), 164, 22);
+    CheckBox1 = place(new QCheckBox(QStringLiteral("文件命名:"), one), "CheckBox1", 8, 58, 90, 17);
+    Edit12 = place(new QLineEdit(QStringLiteral("Image"), one), "Edit12", 100, 56, 142, 21);
+    Edit12->setEnabled(false);
+
+    auto *series =
+        place(new QGroupBox(QStringLiteral("画面捕捉(连续)"), this), "GroupBox2", 8, 104, 330, 132);
+    Button5 = button(series, "Button5", QStringLiteral("TBitmap"), 8, 22);
+    Button6 = button(series, "Button6", QStringLiteral("bmp 文件"), 86, 22);
+    Button7 = button(series, "Button7", QStringLiteral("jpeg文件"), 164, 22);
+    Button19 = button(series, "Button19", QStringLiteral("停止"), 242, 22, 80);
+    caption(series, QStringLiteral("捕获帧计数 (0 = don't stop)"), 8, 62);
+    Edit6 = place(new QLineEdit(series), "Edit6", 220, 58, 60, 21);
+    caption(series, QStringLiteral("捕获帧计数     "), 8, 96);
+    Edit9 = place(new QLineEdit(series), "Edit9", 220, 92, 60, 21);
+
+    auto *zoom = place(new QGroupBox(QStringLiteral("放大"), this), "GroupBox3", 346, 8, 110, 228);
+    caption(zoom, QStringLiteral("size:"), 8, 22);
+    TrackBar1 = place(new QSlider(Qt::Vertical, zoom), "TrackBar1", 70, 18, 26, 160);
+    TrackBar1->setRange(0, 300);
+    TrackBar1->setValue(100);
+    Edit11 = place(new QLineEdit(QStringLiteral("100%"), zoom), "Edit11", 8, 190, 46, 21);
+    Edit11->setReadOnly(true);
+    Button18 = place(new QPushButton(QStringLiteral("rst"), zoom), "Button18", 60, 189, 36, 23);
+
+    Memo1 = place(new QPlainTextEdit(this), "Memo1", 464, 14, 83, 222);
+    Memo1->setAccessibleName(QStringLiteral("捕获记录"));
+    Button2 = button(this, "Button2", QStringLiteral("关闭"), 464, 246, 83);
+
+    auto clicked = [this](QAbstractButton *pressed, void (TForm_FrameCapture::*handler)()) {
+        connect(pressed, &QAbstractButton::clicked, this, guardedSlot(this, handler));
+    };
+    clicked(Button23, &TForm_FrameCapture::Button23Click);
+    clicked(Button21, &TForm_FrameCapture::Button21Click);
+    clicked(Button24, &TForm_FrameCapture::Button24Click);
+    clicked(CheckBox1, &TForm_FrameCapture::CheckBox1Click);
+    clicked(Button5, &TForm_FrameCapture::Button5Click);
+    clicked(Button6, &TForm_FrameCapture::Button6Click);
+    clicked(Button7, &TForm_FrameCapture::Button7Click);
+    clicked(Button19, &TForm_FrameCapture::Button19Click);
+    clicked(Button18, &TForm_FrameCapture::Button18Click);
+    clicked(Button2, &TForm_FrameCapture::Button2Click);
+    connect(Edit6, &QLineEdit::textChanged, this, guardedSlot(this, &TForm_FrameCapture::Edit6Change));
+    connect(Edit9, &QLineEdit::textChanged, this, guardedSlot(this, &TForm_FrameCapture::Edit9Change));
+    connect(TrackBar1, &QSlider::valueChanged, this, guardedSlot(this, &TForm_FrameCapture::TrackBar1Change));
+    FormCreate();
+}
+
+void TForm_FrameCapture::FormCreate() {
+    Edit6->setText(QString::number(engine_->BurstCount));
+    Edit9->setText(QString::number(engine_->BurstInterval));
+}
+
+void TForm_FrameCapture::captureFrame(int dest) {
+    // A refusal is the engine's to log.
+    engine_->CaptureFrameTo(static_cast<TFrameCaptureDest>(dest),
+                            CheckBox1->isChecked() ? Edit12->text() : QString());
+}
+
+void TForm_FrameCapture::Button23Click() {
+    engine_->CaptureFrameTo(fc_TBitmap);
+}
+
+void TForm_FrameCapture::Button21Click() {
+    captureFrame(fc_BmpFile);
+}
+
+void TForm_FrameCapture::Button24Click() {
+    captureFrame(fc_JpegFile);
+}
+
+void TForm_FrameCapture::CheckBox1Click() {
+    Edit12->setEnabled(CheckBox1->isChecked());
+}
+
+void TForm_FrameCapture::startSeries(int dest) {
+    engine_->BurstType = static_cast<TFrameCaptureDest>(dest);
+    engine_->setBurstMode(true);
+}
+
+void TForm_FrameCapture::Button5Click() {
+    startSeries(fc_TBitmap);
+}
+
+void TForm_FrameCapture::Button6Click() {
+    startSeries(fc_BmpFile);
+}
+
+void TForm_FrameCapture::Button7Click() {
+    startSeries(fc_JpegFile);
+}
+
+void TForm_FrameCapture::Button19Click() {
+    engine_->setBurstMode(false);
+}
+
+void TForm_FrameCapture::Edit6Change() {
+    engine_->BurstCount = countIn(Edit6);
+}
+
+void TForm_FrameCapture::Edit9Change() {
+    engine_->BurstInterval = countIn(Edit9);
+}
+
+void TForm_FrameCapture::TrackBar1Change() {
+    engine_->FrameCaptureZoomSize = TrackBar1->value();
+    Edit11->setText(QString::number(TrackBar1->value()) + QLatin1Char('%'));
+}
+
+void TForm_FrameCapture::Button18Click() {
+    TrackBar1->setValue(100);
+}
+
+void TForm_FrameCapture::Button2Click() {
+    close();
+}
+
+void TForm_FrameCapture::enableFor(bool frameGrabberOn) {
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{Button23, Button21, Button24, CheckBox1, Edit12, Button5, Button6,
+                                          Button7, Button19, Edit6, Edit9})
+        control->setEnabled(frameGrabberOn);
+}
