@@ -61,13 +61,6 @@ QCheckBox *box(QWidget *parent, const char *name, const QString &caption, int le
     return place(new QCheckBox(caption, parent), name, left, top, width, 17);
 }
 
-QLabel *caption(QWidget *parent, const QString &text, int left, int top) {
-    auto *label = new QLabel(text, parent);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
 } // namespace
 
 TShape::TShape(QWidget *parent) : QWidget(parent) {}
@@ -102,17 +95,17 @@ TForm_DrawOverFrames::TForm_DrawOverFrames(TCaptureEngine *engine, QWidget *pare
     for (const char *line : captionLines)
         lines << QString::fromUtf8(line);
     Memo2->setPlainText(lines.join(QLatin1Char('\n')));
-    caption(text, QStringLiteral("左端 "), 10, 248);
+    placeCaption(text, QStringLiteral("左端 "), 10, 248);
     Edit7 = field(text, "Edit7", QStringLiteral("5"), 42, 245, 40);
-    caption(text, QStringLiteral("顶端 "), 90, 248);
+    placeCaption(text, QStringLiteral("顶端 "), 90, 248);
     Edit14 = field(text, "Edit14", QStringLiteral("5"), 122, 245, 40);
-    caption(text, QStringLiteral("宽度"), 170, 248);
+    placeCaption(text, QStringLiteral("宽度"), 170, 248);
     Edit15 = field(text, "Edit15", QStringLiteral("2000"), 202, 245, 50);
 
     auto *shape = place(new QGroupBox(QStringLiteral("形状绘图"), this), "GroupBox2", 316, 8, 190, 132);
     CheckBox11 = box(shape, "CheckBox11", QStringLiteral("启用"), 10, 20);
     Shape1 = place(new TShape(shape), "Shape1", 100, 16, 73, 49);
-    caption(shape, QStringLiteral("左       上        宽       高     "), 10, 76);
+    placeCaption(shape, QStringLiteral("左       上        宽       高     "), 10, 76);
     Edit19 = field(shape, "Edit19", QStringLiteral("10"), 10, 96, 38);
     Edit18 = field(shape, "Edit18", QStringLiteral("10"), 52, 96, 38);
     Edit16 = field(shape, "Edit16", QStringLiteral("60"), 94, 96, 38);
@@ -123,7 +116,7 @@ TForm_DrawOverFrames::TForm_DrawOverFrames(TCaptureEngine *engine, QWidget *pare
     Image1 = place(new QLabel(copy), "Image1", 8, 20, picture_.width(), picture_.height());
     Image1->setPixmap(QPixmap::fromImage(picture_));
     CheckBox1 = box(copy, "CheckBox1", QStringLiteral("允许"), 8, 114);
-    caption(copy, QStringLiteral("大小:"), 8, 140);
+    placeCaption(copy, QStringLiteral("大小:"), 8, 140);
     TrackBar1 = place(new QSlider(Qt::Vertical, copy), "TrackBar1", 112, 16, 26, 150);
     TrackBar1->setRange(0, 300);
     TrackBar1->setValue(100);

@@ -19,13 +19,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, i
     return place(new QPushButton(caption, parent), name, left, top, width, 25);
 }
 
-QLabel *caption(QWidget *parent, const QString &text, int left, int top) {
-    auto *label = new QLabel(text, parent);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
 // A field's text as a decimal integer, 1 when it is not one.
 int countIn(const QLineEdit *field) {
     bool ok = false;
@@ -56,13 +49,13 @@ TForm_FrameCapture::TForm_FrameCapture(TCaptureEngine *engine, QWidget *parent)
     Button6 = button(series, "Button6", QStringLiteral("bmp 文件"), 86, 22);
     Button7 = button(series, "Button7", QStringLiteral("jpeg文件"), 164, 22);
     Button19 = button(series, "Button19", QStringLiteral("停止"), 242, 22, 80);
-    caption(series, QStringLiteral("捕获帧计数 (0 = don't stop)"), 8, 62);
+    placeCaption(series, QStringLiteral("捕获帧计数 (0 = don't stop)"), 8, 62);
     Edit6 = place(new QLineEdit(series), "Edit6", 220, 58, 60, 21);
-    caption(series, QStringLiteral("捕获帧计数     "), 8, 96);
+    placeCaption(series, QStringLiteral("捕获帧计数     "), 8, 96);
     Edit9 = place(new QLineEdit(series), "Edit9", 220, 92, 60, 21);
 
     auto *zoom = place(new QGroupBox(QStringLiteral("放大"), this), "GroupBox3", 346, 8, 110, 228);
-    caption(zoom, QStringLiteral("size:"), 8, 22);
+    placeCaption(zoom, QStringLiteral("size:"), 8, 22);
     TrackBar1 = place(new QSlider(Qt::Vertical, zoom), "TrackBar1", 70, 18, 26, 160);
     TrackBar1->setRange(0, 300);
     TrackBar1->setValue(100);
