@@ -7,6 +7,8 @@
 #include <array>
 #include <span>
 
+typedef struct _GstElement GstElement;
+
 // The picture (processing amplifier) properties in the order the recorder numbers them.
 enum TVideoQuality {
     vq_Brightness,
@@ -87,8 +89,6 @@ struct DeviceControlInfo {
 
 // The controls of the open video device: picture and camera properties, the automatic flag of each
 // kind, the video-control bits, the transport and the full list of the device's own controls.
-typedef struct _GstElement GstElement;
-
 class DeviceControls {
 public:
     virtual ~DeviceControls() = default;
