@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -54,11 +55,19 @@ QImage zoomedFrame(const QImage &frame, int percent) {
 
 bool writeFramePicture(const QImage &picture, const QString &path, TFrameCaptureDest dest, int jpegQuality,
                        bool progressive) {
-    QImageWriter writer(path, dest == fc_JpegFile ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("bmp"));
+    // Written to the side and renamed into place: a full disk or a kill leaves no half picture.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, dest == fc_JpegFile ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("bmp"));
     if (dest == fc_JpegFile) {
         writer.setQuality(std::clamp(jpegQuality, 0, 100));
         writer.setOptimizedWrite(true);
         writer.setProgressiveScanWrite(progressive);
     }
-    return writer.write(picture);
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

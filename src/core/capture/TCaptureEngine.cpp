@@ -3,6 +3,7 @@
 #include "AudioBranch.h"
 #include "CaptureSource.h"
 #include "DeviceWatch.h"
+#include "FrameFileWriter.h"
 #include "FrameOverlay.h"
 #include "OwnerThread.h"
 #include "PipelineParsing.h"

@@ -22,6 +22,7 @@
 typedef struct _GstElement GstElement;
 
 class DeviceWatch;
+class FrameFileWriter;
 class FrameOverlay;
 class QPainter;
 class PlayerSession;
@@ -536,10 +537,13 @@ private:
     void attachFrameGrabber(GstElement *pipeline);
     void frameGrabbed(const TFrameData &frame, TFrameCaptureDest dest, const QString &fileName, bool single,
                       bool endsSeries);
+    void frameWritten(qint32 frameNumber, TFrameCaptureDest dest, bool endsSeries, const QImage &picture,
+                      const QString &fileName, bool written, const QString &error);
     void noteVideoSize(QSize size);
     QPoint reportedMousePosition(QPoint position, QRect picture) const;
     std::shared_ptr<FrameOverlay> overlay_;
-    bool grabberRunning_ = false; // the running pipeline has a frame grabber stage
+    std::unique_ptr<FrameFileWriter> frameFiles_; // made on the first frame taken
+    bool grabberRunning_ = false;                 // the running pipeline has a frame grabber stage
     bool singleCapturePending_ = false;
     QSize reportedVideoSize_;
 

@@ -2,12 +2,9 @@
 // grabber's stage as snapshots, frames it takes come back here to be scaled, written and announced.
 #include "TCaptureEngine.h"
 
-#include "FrameCapture.h"
+#include "FrameFileWriter.h"
 #include "FrameOverlay.h"
 #include "OwnerThread.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 TCaptureEngine::GrabberPlace TCaptureEngine::grabberPlace(bool recording) const {
     switch (FrameGrabber) {
@@ -201,28 +198,49 @@ void TCaptureEngine::setBurstMode(bool on) {
         frameOverlay()->stopSeries();
 }
 
+namespace {
+// Frames of a series waiting for the disk beyond this are dropped rather than held in memory.
+constexpr int maxFramesWaitingForTheDisk = 64;
+} // namespace
+
 void TCaptureEngine::frameGrabbed(const TFrameData &frame, TFrameCaptureDest dest, const QString &typed,
                                   bool single, bool endsSeries) {
     if (single)
         singleCapturePending_ = false;
-    const TFrameData data{zoomedFrame(frame.picture, FrameCaptureZoomSize), frame.frameNumber};
-    // The series' last frame is still one of the series for whoever handles its completion.
-    if (dest == fc_TBitmap) {
-        emit OnFrameCaptureCompleted(data, dest, QString(), true);
+    if (!frameFiles_)
+        frameFiles_ = std::make_unique<FrameFileWriter>();
+    if (!single && frameFiles_->pending() >= maxFramesWaitingForTheDisk) {
+        reportError(Error, QStringLiteral("frame #%1 dropped: the frames before it are still being written")
+                               .arg(frame.frameNumber));
         if (endsSeries)
             BurstMode = false;
         return;
     }
-    const QString file =
-        frameCaptureFileName(typed, dest, typed.trimmed().isEmpty() ? StoragePath() : QString(), AutoFileName,
-                             QDateTime::currentDateTime());
-    const QString folder = QFileInfo(file).absolutePath();
-    bool written = false;
-    if (!QDir().mkpath(folder))
-        reportError(Error, QStringLiteral("cannot create directory: ") + folder);
-    else
-        written = writeFramePicture(data.picture, file, dest, JPEGQuality, JPEGProgressiveDisplay);
-    emit OnFrameCaptureCompleted(data, dest, file, written);
+    FrameFileWriter::Job job;
+    job.frame = frame.picture;
+    job.zoomPercent = FrameCaptureZoomSize;
+    job.dest = dest;
+    job.typedName = typed;
+    job.folder = StoragePath();
+    job.numbering = AutoFileName;
+    job.jpegQuality = JPEGQuality;
+    job.progressive = JPEGProgressiveDisplay;
+    frameFiles_->submit(std::move(job), [engine = QPointer<TCaptureEngine>(this), number = frame.frameNumber,
+                                         dest, endsSeries](FrameFileWriter::Result result) {
+        postToOwner(engine, [=, result = std::move(result)](TCaptureEngine *owner) {
+            owner->frameWritten(number, dest, endsSeries, result.picture, result.fileName, result.written,
+                                result.error);
+        });
+    });
+}
+
+void TCaptureEngine::frameWritten(qint32 frameNumber, TFrameCaptureDest dest, bool endsSeries,
+                                  const QImage &picture, const QString &fileName, bool written,
+                                  const QString &error) {
+    if (!error.isEmpty())
+        reportError(Error, error);
+    // The series' last frame is still one of the series for whoever handles its completion.
+    emit OnFrameCaptureCompleted({picture, frameNumber}, dest, fileName, written);
     if (endsSeries)
         BurstMode = false;
 }

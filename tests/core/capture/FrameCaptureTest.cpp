@@ -1,9 +1,12 @@
 #include "FrameCapture.h"
 #include "OverlayFixture.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,37 @@ TEST_F(FrameCaptureTest, FailuresAndRefusals) {
     ASSERT_TRUE(completed.wait(5000));
     engine->setFrameGrabber(fg_Disabled);
     EXPECT_FALSE(engine->CaptureFrameTo(fc_TBitmap));
+}
+
+TEST_F(FrameCaptureTest, AFullDiskLeavesNoHalfPictureAndTheNextFrameTakesTheName) {
+    std::optional<SmallDisk> disk(std::in_place, dir.filePath(QStringLiteral("small disk")),
+                                  QStringLiteral("256k"));
+    if (!disk->mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    engine->setStoragePath(disk->path());
+    // Leaves less room than the 320 × 240 BMP needs.
+    QFile filler(QDir(disk->path()).filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    filler.write(QByteArray(200 * 1024, 'x'));
+    filler.close();
+
+    QSignalSpy completed(engine.get(), &TCaptureEngine::OnFrameCaptureCompleted);
+    ASSERT_TRUE(engine->CaptureFrameTo(fc_BmpFile));
+    ASSERT_TRUE(completed.wait(5000));
+    const QString file = QDir(disk->path()).filePath(QStringLiteral("vg000001.bmp"));
+    EXPECT_EQ(completed.last().at(2).toString(), file);
+    EXPECT_FALSE(completed.last().at(3).toBool());
+    EXPECT_EQ(QDir(disk->path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("filler")});
+
+    ASSERT_TRUE(filler.remove());
+    ASSERT_TRUE(engine->CaptureFrameTo(fc_BmpFile));
+    ASSERT_TRUE(completed.wait(5000));
+    EXPECT_EQ(completed.last().at(2).toString(), file);
+    EXPECT_TRUE(completed.last().at(3).toBool());
+    EXPECT_EQ(QImageReader(file).size(), QSize(320, 240));
+    engine.reset(); // the disk is let go last
+    disk.reset();
 }
 
 TEST_F(FrameCaptureTest, SeriesOfThreeCompletesThreeTimes) {

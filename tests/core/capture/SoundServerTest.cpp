@@ -35,8 +35,8 @@ protected:
                        QStringLiteral("--disable-shm=yes"),
                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
                        QStringLiteral("--load=module-null-source source_name=mic")});
-        QTest::qWaitFor([&] { return QFile::exists(socket) || server_.state() == QProcess::NotRunning; },
-                        10'000);
+        (void)QTest::qWaitFor(
+            [&] { return QFile::exists(socket) || server_.state() == QProcess::NotRunning; }, 10'000);
     }
     ~PulseServerScope() {
         server_.kill();
