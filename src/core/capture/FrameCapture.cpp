@@ -65,7 +65,9 @@ bool writeFramePicture(const QImage &picture, const QString &path, TFrameCapture
         writer.setOptimizedWrite(true);
         writer.setProgressiveScanWrite(progressive);
     }
-    if (!writer.write(picture)) {
+    // The JPEG writer reports success even when the disk refused its bytes, and the save file's
+    // commit does not look at the error either: the file's own error state is the judge.
+    if (!writer.write(picture) || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

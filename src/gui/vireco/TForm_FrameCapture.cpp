@@ -35,35 +35,35 @@ TForm_FrameCapture::TForm_FrameCapture(TCaptureEngine *engine, QWidget *parent)
     setWindowTitle(QStringLiteral("捕获帧"));
     setFixedSize(555, 279);
 
-    auto *one = place(new QGroupBox(QStringLiteral("画面捕捉 (一帧)"), this), "GroupBox1", 8, 8, 250, 90);
-    Button23 = button(one, "Button23", QStringLiteral("TBitmap"), 8, 22);
-    Button21 = button(one, "Button21", QStringLiteral("bmp 文件"), 86, 22);
-    Button24 = button(one, "Button24", QStringLiteral("jpeg 文件"), 164, 22);
+    auto *one = place(new QGroupBox(QStringLiteral("画面捕捉 (一帧)"), this), "GroupBox1", 8, 8, 262, 90);
+    Button23 = button(one, "Button23", QStringLiteral("TBitmap"), 8, 22, 78);
+    Button21 = button(one, "Button21", QStringLiteral("bmp 文件"), 92, 22, 78);
+    Button24 = button(one, "Button24", QStringLiteral("jpeg 文件"), 176, 22, 78);
     CheckBox1 = place(new QCheckBox(QStringLiteral("文件命名:"), one), "CheckBox1", 8, 58, 90, 17);
-    Edit12 = place(new QLineEdit(QStringLiteral("Image"), one), "Edit12", 100, 56, 142, 21);
+    Edit12 = place(new QLineEdit(QStringLiteral("Image"), one), "Edit12", 100, 56, 154, 21);
     Edit12->setEnabled(false);
 
     auto *series =
-        place(new QGroupBox(QStringLiteral("画面捕捉(连续)"), this), "GroupBox2", 8, 104, 330, 132);
-    Button5 = button(series, "Button5", QStringLiteral("TBitmap"), 8, 22);
-    Button6 = button(series, "Button6", QStringLiteral("bmp 文件"), 86, 22);
-    Button7 = button(series, "Button7", QStringLiteral("jpeg文件"), 164, 22);
-    Button19 = button(series, "Button19", QStringLiteral("停止"), 242, 22, 80);
+        place(new QGroupBox(QStringLiteral("画面捕捉(连续)"), this), "GroupBox2", 8, 104, 262, 132);
+    Button5 = button(series, "Button5", QStringLiteral("TBitmap"), 8, 22, 58);
+    Button6 = button(series, "Button6", QStringLiteral("bmp 文件"), 70, 22, 58);
+    Button7 = button(series, "Button7", QStringLiteral("jpeg文件"), 132, 22, 58);
+    Button19 = button(series, "Button19", QStringLiteral("停止"), 194, 22, 58);
     placeCaption(series, QStringLiteral("捕获帧计数 (0 = don't stop)"), 8, 62);
-    Edit6 = place(new QLineEdit(series), "Edit6", 220, 58, 60, 21);
+    Edit6 = place(new QLineEdit(series), "Edit6", 192, 58, 60, 21);
     placeCaption(series, QStringLiteral("捕获帧计数     "), 8, 96);
-    Edit9 = place(new QLineEdit(series), "Edit9", 220, 92, 60, 21);
+    Edit9 = place(new QLineEdit(series), "Edit9", 192, 92, 60, 21);
 
-    auto *zoom = place(new QGroupBox(QStringLiteral("放大"), this), "GroupBox3", 346, 8, 110, 228);
+    auto *zoom = place(new QGroupBox(QStringLiteral("放大"), this), "GroupBox3", 278, 8, 90, 228);
     placeCaption(zoom, QStringLiteral("size:"), 8, 22);
-    TrackBar1 = place(new QSlider(Qt::Vertical, zoom), "TrackBar1", 70, 18, 26, 160);
+    TrackBar1 = place(new QSlider(Qt::Vertical, zoom), "TrackBar1", 56, 18, 26, 160);
     TrackBar1->setRange(0, 300);
     TrackBar1->setValue(100);
-    Edit11 = place(new QLineEdit(QStringLiteral("100%"), zoom), "Edit11", 8, 190, 46, 21);
+    Edit11 = place(new QLineEdit(QStringLiteral("100%"), zoom), "Edit11", 8, 190, 42, 21);
     Edit11->setReadOnly(true);
-    Button18 = place(new QPushButton(QStringLiteral("rst"), zoom), "Button18", 60, 189, 36, 23);
+    Button18 = place(new QPushButton(QStringLiteral("rst"), zoom), "Button18", 52, 189, 32, 23);
 
-    Memo1 = place(new QPlainTextEdit(this), "Memo1", 464, 14, 83, 222);
+    Memo1 = place(new QPlainTextEdit(this), "Memo1", 376, 14, 171, 222);
     Memo1->setAccessibleName(QStringLiteral("捕获记录"));
     Button2 = button(this, "Button2", QStringLiteral("关闭"), 464, 246, 83);
 

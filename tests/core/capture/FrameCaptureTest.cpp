@@ -135,27 +135,33 @@ TEST_F(FrameCaptureTest, AFullDiskLeavesNoHalfPictureAndTheNextFrameTakesTheName
     if (!disk->mounted())
         GTEST_SKIP() << "mounting a small tmpfs needs root";
     engine->setStoragePath(disk->path());
-    // Leaves less room than the 320 × 240 BMP needs.
-    QFile filler(QDir(disk->path()).filePath(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    filler.write(QByteArray(200 * 1024, 'x'));
-    filler.close();
+    // The JPEG writer never tells a refused write itself, so it is tried as well as BMP.
+    for (const TFrameCaptureDest dest : {fc_BmpFile, fc_JpegFile}) {
+        SCOPED_TRACE(frameCaptureExtension(dest).toStdString());
+        // Leaves less room than the 320 × 240 picture needs.
+        QFile filler(QDir(disk->path()).filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(dest == fc_BmpFile ? 200 * 1024 : 252 * 1024, 'x'));
+        filler.close();
 
-    QSignalSpy completed(engine.get(), &TCaptureEngine::OnFrameCaptureCompleted);
-    ASSERT_TRUE(engine->CaptureFrameTo(fc_BmpFile));
-    ASSERT_TRUE(completed.wait(5000));
-    const QString file = QDir(disk->path()).filePath(QStringLiteral("vg000001.bmp"));
-    EXPECT_EQ(completed.last().at(2).toString(), file);
-    EXPECT_FALSE(completed.last().at(3).toBool());
-    EXPECT_EQ(QDir(disk->path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("filler")});
+        QSignalSpy completed(engine.get(), &TCaptureEngine::OnFrameCaptureCompleted);
+        ASSERT_TRUE(engine->CaptureFrameTo(dest));
+        ASSERT_TRUE(completed.wait(5000));
+        const QString file =
+            QDir(disk->path()).filePath(QStringLiteral("vg000001.") + frameCaptureExtension(dest));
+        EXPECT_EQ(completed.last().at(2).toString(), file);
+        EXPECT_FALSE(completed.last().at(3).toBool());
+        EXPECT_EQ(QDir(disk->path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')),
+                  QStringLiteral("filler"));
 
-    ASSERT_TRUE(filler.remove());
-    ASSERT_TRUE(engine->CaptureFrameTo(fc_BmpFile));
-    ASSERT_TRUE(completed.wait(5000));
-    EXPECT_EQ(completed.last().at(2).toString(), file);
-    EXPECT_TRUE(completed.last().at(3).toBool());
-    EXPECT_EQ(QImageReader(file).size(), QSize(320, 240));
+        ASSERT_TRUE(filler.remove());
+        ASSERT_TRUE(engine->CaptureFrameTo(dest));
+        ASSERT_TRUE(completed.wait(5000));
+        EXPECT_EQ(completed.last().at(2).toString(), file);
+        EXPECT_TRUE(completed.last().at(3).toBool());
+        EXPECT_EQ(QImageReader(file).size(), QSize(320, 240));
+        ASSERT_TRUE(QFile::remove(file));
+    }
     engine.reset(); // the disk is let go last
     disk.reset();
 }
