@@ -65,6 +65,9 @@ TForm_FrameCapture::TForm_FrameCapture(TCaptureEngine *engine, QWidget *parent)
 
     Memo1 = place(new QPlainTextEdit(this), "Memo1", 376, 14, 171, 222);
     Memo1->setAccessibleName(QStringLiteral("捕获记录"));
+    // A file name reads best on one line; a long series keeps only its latest lines.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setMaximumBlockCount(5000);
     Button2 = button(this, "Button2", QStringLiteral("关闭"), 464, 246, 83);
 
     auto clicked = [this](QAbstractButton *pressed, void (TForm_FrameCapture::*handler)()) {
