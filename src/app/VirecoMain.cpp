@@ -1,4 +1,5 @@
 #include "ApplicationTitle.h"
+#include "ProgramFolder.h"
 #include "TForm_MainDemo.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vireco"));
     setApplicationTitle(QStringLiteral("录制程序"));
+    // The settings and recordings of an installed copy go into the user's folder, made on first use.
+    makeDataFolder();
     TForm_MainDemo window;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());

@@ -9,7 +9,7 @@
 QString findCompanionProgram(const QString &name) {
     if (name.isEmpty())
         return {};
-    const QFileInfo beside(programFolder() + name);
+    const QFileInfo beside(executableFolder() + name);
     if (beside.isFile() && beside.isExecutable())
         return beside.absoluteFilePath();
     // A name with a folder in it names that file only; PATH is searched for bare names.

@@ -1,5 +1,7 @@
 #include "WindowsPath.h"
 
+#include "ProgramFolder.h"
+
 #include <QDir>
 
 QString localPathFromWindowsText(const QString &windowsPath) {
@@ -7,5 +9,5 @@ QString localPathFromWindowsText(const QString &windowsPath) {
     if (path.isEmpty())
         return path;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : findProgramFile(QDir::cleanPath(path)));
 }

@@ -3,5 +3,5 @@
 #include <QString>
 
 // Paths stored as Windows text (".\Skin\gtpskin.skn") turned into local paths: backslashes become
-// '/', and a relative path resolves against the process's working directory.
+// '/', and a relative path is looked up as findProgramFile looks up the programs' files.
 QString localPathFromWindowsText(const QString &windowsPath);

@@ -9,6 +9,7 @@
 #include "PipelineParsing.h"
 #include "PlayerSession.h"
 #include "PreviewSession.h"
+#include "ProgramFolder.h"
 #include "RecordingSession.h"
 #include "SoundServerPorts.h"
 
@@ -23,10 +24,17 @@ bool inRange(int index, const QStringList &list) {
     return index >= 0 && index < list.size();
 }
 
+// Recordings and frames go where the program was started from, unless it is installed: then they
+// are the user's files, kept in the user's data folder.
+QString defaultStoragePath() {
+    const ProgramFolders folders = programFolders();
+    return folders.portable ? QDir::currentPath() : folders.data;
+}
+
 } // namespace
 
 TCaptureEngine::TCaptureEngine(QObject *parent)
-    : QObject(parent), catalog_(DeviceCatalog::scan()), storagePath_(QDir::currentPath()),
+    : QObject(parent), catalog_(DeviceCatalog::scan()), storagePath_(defaultStoragePath()),
       preview_(std::make_unique<PreviewSession>()), deviceWatch_(std::make_unique<DeviceWatch>()) {
     connect(deviceWatch_.get(), &DeviceWatch::deviceChanged, this, &TCaptureEngine::deviceChanged);
     connect(preview_.get(), &PreviewSession::frameArrived, this, &TCaptureEngine::deliverFrame);

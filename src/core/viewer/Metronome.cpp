@@ -2,6 +2,7 @@
 
 #include "AudioService.h"
 #include "BrowserRules.h"
+#include "ProgramFolder.h"
 #include "Sounds.h"
 
 QString Metronome::defaultSound() {
@@ -43,8 +44,9 @@ void Metronome::tick() {
         stop();
         return;
     }
-    const bool played = sound_ == defaultSound() ? audio_().playClip(builtInClick())
-                                                 : audio_().playFile(metronomeSoundPath(sound_));
+    const bool played = sound_ == defaultSound()
+                            ? audio_().playClip(builtInClick())
+                            : audio_().playFile(findProgramFile(metronomeSoundPath(sound_)));
     if (!played)
         emit soundFailed();
 }

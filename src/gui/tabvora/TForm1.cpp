@@ -16,6 +16,7 @@
 #include "ProcessEnd.h"
 #include "ProgramFolder.h"
 #include "TStatusBar.h"
+#include "UserFolder.h"
 #include "WindowWheel.h"
 #include "WindowsPath.h"
 
@@ -200,6 +201,8 @@ void TForm1::FormCreate() {
     // Hints reach the window as status-tip events; event() hands them to DisplayHint.
 
     try {
+        // An installed copy's first start makes the user's folder and an empty library.
+        prepareUserFolder(programFolders());
         ADOConnection1.open(programFolder() + QLatin1String(libraryFileName));
     } catch (const LibraryInUse &error) {
         // Another program has the library: this one says so and ends, touching nothing.

@@ -49,7 +49,7 @@ void TForm1::N54Click() {
 
 // Missing companion programs start nothing and say nothing.
 void TForm1::BitBtn8Click() {
-    startDetachedProgram(programFolder() + QStringLiteral("vireco"));
+    startDetachedProgram(executableFolder() + QStringLiteral("vireco"));
 }
 
 void TForm1::BitBtn11Click() {
@@ -63,7 +63,7 @@ void TForm1::ToolButton22Click() {
 // The user guide: a compiled help file when one is installed, else our own page.
 void TForm1::N41Click() {
     for (const char *name : {"help.chm", "help.html"}) {
-        const QString path = programFolder() + QLatin1String(name);
+        const QString path = findProgramFile(QLatin1String(name));
         if (QFileInfo(path).isFile()) {
             Dialogs::current().openDocument(path);
             return;

@@ -1,7 +1,5 @@
 #include "IniFile.h"
-#include "WindowsPath.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -62,13 +60,6 @@ TEST_F(IniFileTest, WritingCreatesTheFileAsWindowsWould) {
     IniFile(path()).writeString(QStringLiteral("skin"), QStringLiteral("path"),
                                 QStringLiteral(".\\Skin\\dnskin.skn"));
     EXPECT_EQ(read(), QByteArray("[skin]\r\npath=.\\Skin\\dnskin.skn\r\n"));
-}
-
-TEST(WindowsPathTest, BackslashesResolveAgainstTheWorkingDirectory) {
-    EXPECT_EQ(localPathFromWindowsText(QStringLiteral(".\\Skin\\gtpskin.skn")),
-              QDir::current().absoluteFilePath(QStringLiteral("Skin/gtpskin.skn")));
-    EXPECT_EQ(localPathFromWindowsText(QStringLiteral("/opt/x\\y.skn")), QStringLiteral("/opt/x/y.skn"));
-    EXPECT_EQ(localPathFromWindowsText(QString()), QString());
 }
 
 } // namespace

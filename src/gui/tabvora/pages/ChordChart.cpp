@@ -186,7 +186,7 @@ void ChordDiagram::keyPressEvent(QKeyEvent *event) {
 }
 
 QString ChordChart::defaultDataPath() {
-    return programFolder() + QLatin1String(ChordData::fileName);
+    return findProgramFile(QLatin1String(ChordData::fileName));
 }
 
 ChordChart::ChordChart(const QString &dataPath, QWidget *parent) : QWidget(parent), dataPath_(dataPath) {

@@ -215,9 +215,8 @@ void DrumKit::FlashTimerTimer() {
 void DrumKit::loadSounds() {
     if (!sounds_.empty())
         return;
-    const QString folder = programFolder() + QStringLiteral("sound/");
     for (Drum drum : drumKit) {
-        QFile file(folder + drumFileName(drum));
+        QFile file(findProgramFile(QStringLiteral("sound/") + drumFileName(drum)));
         MixerSamples sound = file.open(QIODevice::ReadOnly) ? SoundMixer::decode(file.readAll()) : nullptr;
         // A sound file gone from the folder (or spoilt) is made again here rather than left silent.
         sounds_[drum] = sound ? sound : SoundMixer::decode(drumSound(drum));

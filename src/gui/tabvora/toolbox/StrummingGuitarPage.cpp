@@ -192,7 +192,7 @@ void StrummingGuitarPage::hideEvent(QHideEvent *event) {
 
 void StrummingGuitarPage::load() {
     try {
-        data_.emplace(ChordData::load(programFolder() + QLatin1String(ChordData::fileName)));
+        data_.emplace(ChordData::load(findProgramFile(QLatin1String(ChordData::fileName))));
     } catch (const ChordDataError &error) {
         messageLabel->setText(QString::fromStdString(error.what()));
         messageLabel->show();
