@@ -94,6 +94,15 @@ void TForm1::BitBtn12Click() {
         tellFailure(check.outcome, check.file);
         return;
     }
+    // An installed copy's files belong to the system's package manager: replacing them here would
+    // put the new files in the user's folder, where nothing runs them.
+    if (!programFolders().portable) {
+        tell(QStringLiteral(
+                 "发现新版本（版本号 %1）。\n\n本程序由系统的软件包管理器安装，请用软件包管理器升级。")
+                 .arg(check.info.version),
+             Dialogs::Icon::Information);
+        return;
+    }
     if (Dialogs::current().askWithButtons(applicationTitle(), upgradeQuestion(check.info),
                                           QStringLiteral("立即升级"),
                                           QStringLiteral("以后再说")) != Dialogs::Answer::Yes)

@@ -84,15 +84,22 @@ TEST_F(CompanionsTest, EachSkinIsStoredAsWindowsTextThenAppliedFromTheStoredValu
     EXPECT_TRUE(dialogs->calls.empty());
 }
 
-TEST_F(CompanionsTest, ASkinMissingFromTheWorkingDirectoryIsStoredButLeavesTheLookInForce) {
+TEST_F(CompanionsTest, SkinsAreFoundInTheProgramFolderWhereverTheWorkingDirectoryIs) {
     layOutSkins();
-    QDir::setCurrent(folder.path());
+    // Importing favourites, or a start from the desktop's menu, leaves the working directory elsewhere.
+    QDir::setCurrent(QDir::tempPath());
+    TForm1 &window = openWindow();
+    window.N54->trigger();
+    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(folder.readFile(QStringLiteral("Skin/dnskin.skn"))));
+}
+
+TEST_F(CompanionsTest, AMissingSkinIsStoredButLeavesTheLookInForce) {
+    layOutSkins();
     TForm1 &window = openWindow();
     window.N51->trigger();
     const QString gtpLook = qApp->styleSheet();
 
-    // Importing favourites may have moved the working directory away from the program folder.
-    QDir::setCurrent(QDir::tempPath());
+    ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("Skin/dnskin.skn"))));
     window.N54->trigger();
     EXPECT_TRUE(folder.readFile(QStringLiteral("config.ini")).contains("path=.\\Skin\\dnskin.skn"));
     EXPECT_EQ(qApp->styleSheet(), gtpLook);

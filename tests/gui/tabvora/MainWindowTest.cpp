@@ -1,9 +1,11 @@
 #include "ClockText.h"
 #include "Database.h"
+#include "EnvironmentScope.h"
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "MainWindowFixture.h"
 #include "PictureControl.h"
+#include "ProgramFolder.h"
 #include "ProgressDialog.h"
 #include "SplashScreen.h"
 #include "TStatusBar.h"
@@ -23,6 +25,7 @@
 #include <QSplitter>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -97,6 +100,24 @@ TEST_F(MainWindowTest, EmptyLibraryCountsZero) {
     TForm1 &window = openWindow();
     EXPECT_EQ(window.StatusBar1->panelText(2), QStringLiteral("0"));
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowTest, AnInstalledCopyStartsWithItsOwnLibraryInTheUsersFolder) {
+    // No TABVORA_HOME, and an executable folder without a library: the copy counts as installed.
+    QTemporaryDir dataHome;
+    const EnvironmentScope home("TABVORA_HOME", QByteArray());
+    const EnvironmentScope xdg("XDG_DATA_HOME", dataHome.path().toUtf8());
+    ASSERT_FALSE(programFolders().portable);
+    const QString userFolder = dataHome.filePath(QStringLiteral("tabvora/"));
+    ASSERT_EQ(programFolder(), userFolder);
+
+    TForm1 &window = openWindow();
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(window.library(), nullptr);
+    EXPECT_EQ(window.StatusBar1->panelText(2), QStringLiteral("0"));
+    EXPECT_TRUE(QFileInfo::exists(userFolder + QLatin1String(libraryFileName)));
+    EXPECT_TRUE(QFileInfo::exists(userFolder + QLatin1String(catalogueFileName)));
+    form.reset();
 }
 
 // A library that cannot be opened: one error box with the engine's message, a window without the

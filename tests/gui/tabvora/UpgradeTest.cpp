@@ -1,6 +1,7 @@
 // The check for a newer version from the window: a web folder published with tabvora-catalogue's
 // keygen and sign, served by a real HTTP server on 127.0.0.1; the restart observed through its seam.
 #include "Upgrade.h"
+#include "EnvironmentScope.h"
 #include "MainWindowFixture.h"
 #include "ProgramRestart.h"
 #include "TestHttpServer.h"
@@ -112,6 +113,22 @@ TEST_F(WindowUpgradeTest, ANewerSignedVersionIsInstalledAndTheProgramStartsAgain
         EXPECT_EQ(readBytes(folder.file(name)), readBytes(release.filePath(name))) << name.toStdString();
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("tabvora"))).isExecutable());
     EXPECT_EQ(restartedAs, QStringList{QCoreApplication::applicationFilePath()});
+}
+
+TEST_F(WindowUpgradeTest, AnInstalledCopyLeavesTheUpgradeToThePackageManager) {
+    sign(5001);
+    QTemporaryDir dataHome;
+    const EnvironmentScope home("TABVORA_HOME", QByteArray());
+    const EnvironmentScope xdg("XDG_DATA_HOME", dataHome.path().toUtf8());
+    checkForUpgrade();
+    ASSERT_EQ(dialogs->calls.size(), 1u) << dialogs->messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs->calls[0].text,
+              QStringLiteral(
+                  "发现新版本（版本号 5001）。\n\n本程序由系统的软件包管理器安装，请用软件包管理器升级。"));
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Information);
+    EXPECT_FALSE(QFileInfo::exists(dataHome.filePath(QStringLiteral("tabvora/tabvora"))));
+    EXPECT_TRUE(restartedAs.isEmpty());
+    form.reset();
 }
 
 TEST_F(WindowUpgradeTest, ALaterUpgradeChangesNothing) {
