@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/setup.sh"
-# Skins and metronome sounds are found relative to the working directory, as the program expects.
+# Started from its own folder, as the program has always been: a skin or sound named relative to the
+# working directory is found there too.
 cd "$root/build/bin"
 exec ./tabvora "$@"

@@ -1,3 +1,4 @@
+#include "EnvironmentScope.h"
 #include "TCaptureEngine.h"
 
 #include <QDir>
@@ -68,6 +69,21 @@ TEST_F(CaptureEngineTest, RefusalsKeepTheSettings) {
     engine.setVideoDevice(999);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0][1].toString(), QStringLiteral("Error"));
+}
+
+TEST_F(CaptureEngineTest, RecordingsGoWhereTheProgramWasStartedUnlessItIsInstalled) {
+    QTemporaryDir home;
+    {
+        const EnvironmentScope programHome("TABVORA_HOME", home.path().toUtf8());
+        EXPECT_EQ(TCaptureEngine().StoragePath(), QDir::currentPath());
+    }
+    // An installed copy (no TABVORA_HOME, no library beside the executable) keeps them in the
+    // user's data folder, made when read.
+    const EnvironmentScope programHome("TABVORA_HOME", QByteArray());
+    const EnvironmentScope dataHome("XDG_DATA_HOME", home.path().toUtf8());
+    const QString expected = home.filePath(QStringLiteral("tabvora/"));
+    EXPECT_EQ(TCaptureEngine().StoragePath(), expected);
+    EXPECT_TRUE(QDir(expected).exists());
 }
 
 TEST_F(CaptureEngineTest, StorageFolderIsCreatedWhenRead) {
