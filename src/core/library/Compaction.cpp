@@ -36,22 +36,26 @@ void syncFolderOf(const QString &path) {
     }
 }
 
-void exportInto(const QString &libraryPath, const QString &tempPath) {
+void exportInto(const QString &libraryPath, const QByteArray &oldKey, const QString &tempPath,
+                const QByteArray &newKey) {
     // The library is opened without permission to create files, so ATTACH needs the copy to exist.
-    db::Connection::open(tempPath, libraryPassword(), db::OpenMode::CreateIfMissing);
-    db::Connection library = openLibrary(libraryPath);
+    db::Connection::open(tempPath, newKey, db::OpenMode::CreateIfMissing);
+    db::Connection library = openLibrary(libraryPath, oldKey);
     // The copy must use the same cipher settings as every other open of the library.
     library.exec("PRAGMA cipher_default_page_size = 16384;");
     library.prepare("ATTACH DATABASE ?1 AS compacted KEY ?2")
         .bind(1, tempPath)
-        .bind(2, QString::fromUtf8(libraryPassword()))
+        .bind(2, QString::fromUtf8(newKey))
         .run();
     library.prepare("SELECT sqlcipher_export('compacted')").run();
     library.exec("DETACH DATABASE compacted;");
 }
 
-void checkCopy(const QString &tempPath) {
-    db::Connection copy = openLibrary(tempPath);
+void checkCopy(const QString &tempPath, const QByteArray &key,
+               const std::function<void(db::Connection &)> &adjust) {
+    db::Connection copy = openLibrary(tempPath, key);
+    if (adjust)
+        adjust(copy);
     {
         db::Statement check = copy.prepare("PRAGMA integrity_check");
         check.step();
@@ -71,14 +75,23 @@ QString compactionTempPath(const QString &libraryPath) {
 }
 
 void compactLibraryFile(const QString &libraryPath) {
+    compactLibraryFile(libraryPath, libraryPassword());
+}
+
+void compactLibraryFile(const QString &libraryPath, const QByteArray &key) {
+    rekeyLibraryFile(libraryPath, key, key, {});
+}
+
+void rekeyLibraryFile(const QString &libraryPath, const QByteArray &oldKey, const QByteArray &newKey,
+                      const std::function<void(db::Connection &)> &adjust) {
     const QString tempPath = compactionTempPath(libraryPath);
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         removeIfExists(tempPath + QLatin1String(suffix));
     try {
         if (!QFileInfo::exists(libraryPath))
             fail(QStringLiteral("找不到文件 \"%1\"").arg(libraryPath));
-        exportInto(libraryPath, tempPath);
-        checkCopy(tempPath);
+        exportInto(libraryPath, oldKey, tempPath, newKey);
+        checkCopy(tempPath, newKey, adjust);
         // A write-ahead log left beside the old file would be applied to the new one.
         if (QFileInfo(libraryPath + QStringLiteral("-wal")).size() > 0)
             fail(QStringLiteral("曲谱库正被使用"));

@@ -49,7 +49,11 @@ QByteArray libraryPassword() {
 }
 
 db::Connection openLibrary(const QString &path) {
-    db::Connection connection = db::Connection::open(path, libraryPassword());
+    return openLibrary(path, libraryPassword());
+}
+
+db::Connection openLibrary(const QString &path, const QByteArray &key) {
+    db::Connection connection = db::Connection::open(path, key);
     // Refuse a database that is not a library before changing anything in it.
     connection.prepare("SELECT ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note FROM PData LIMIT 0");
     // A rollback journal with full sync keeps every committed row across a crash of the program or

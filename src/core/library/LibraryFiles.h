@@ -12,8 +12,10 @@ inline constexpr const char *catalogueFileName = "gtpic.db";
 // The key of the library file: TABVORA_LIBRARY_PASSWORD when set, else the program's default.
 QByteArray libraryPassword();
 
-// Opens an existing library; throws, creating nothing, when it is missing, damaged or keyed otherwise.
+// Opens an existing library with the shared key, or with the key given; throws, creating nothing,
+// when it is missing, damaged or keyed otherwise.
 db::Connection openLibrary(const QString &path);
+db::Connection openLibrary(const QString &path, const QByteArray &key);
 // Opens the plain catalogue and favourites file.
 db::Connection openCatalogue(const QString &path);
 

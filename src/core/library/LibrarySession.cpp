@@ -2,13 +2,26 @@
 
 #include "Compaction.h"
 #include "LibraryFiles.h"
+#include "LibraryKey.h"
 #include "PictureFiles.h"
 #include "ProgramPassword.h"
 #include "TextBytes.h"
 
+#include <QFile>
+
 #include <stdexcept>
 
 void LibrarySession::open(const QString &path) {
+    open(path, libraryPassword());
+}
+
+void LibrarySession::open(const QString &path, const QByteArray &key) {
+    lock(path);
+    key_ = key;
+    reopen();
+}
+
+void LibrarySession::lock(const QString &path) {
     connection_.reset();
     if (!lock_ || path != path_) {
         lock_.reset();
@@ -20,12 +33,11 @@ void LibrarySession::open(const QString &path) {
         lock_ = std::move(lock);
     }
     path_ = path;
-    reopen();
 }
 
 void LibrarySession::reopen() {
     connection_.reset();
-    connection_.emplace(openLibrary(path_));
+    connection_.emplace(openLibrary(path_, key_));
 }
 
 void LibrarySession::close() {
@@ -48,7 +60,7 @@ db::Connection &LibrarySession::connection() {
 
 void LibrarySession::compactFile() {
     close();
-    compactLibraryFile(path_);
+    compactLibraryFile(path_, key_);
 }
 
 int LibrarySession::maxNodeId() {
@@ -139,4 +151,40 @@ void LibrarySession::storeProgramPassword(const QString &typed) {
 
 void LibrarySession::storeFolderPassword(int id, const QString &storedPassword) {
     ::storeFolderPassword(connection(), id, storedPassword);
+}
+
+bool LibrarySession::passwordChangesKey(const QString &typed) const {
+    return !typed.isEmpty() || libraryNeedsPassword(path_);
+}
+
+void LibrarySession::changeProgramPassword(const QString &typed) {
+    if (!passwordChangesKey(typed)) {
+        storeProgramPassword(typed);
+        return;
+    }
+    const QString pending = pendingKeyFilePath(path_);
+    QByteArray newKey = libraryPassword();
+    close();
+    try {
+        // The new key's file is written first: a start after a kill finds the library under either
+        // key, and the key file that matches it (see unlockLibrary).
+        if (!typed.isEmpty()) {
+            const KeyDerivation derivation = newKeyDerivation();
+            writeKeyFile(pending, derivation);
+            newKey = deriveLibraryKey(typed, derivation);
+        }
+        rekeyLibraryFile(path_, key_, newKey,
+                         [&typed](db::Connection &copy) { ::storeProgramPassword(copy, typed); });
+    } catch (...) {
+        QFile::remove(pending);
+        reopen();
+        throw;
+    }
+    key_ = newKey;
+    // The library carries its new key now; the key file follows.
+    const QString current = keyFilePath(path_);
+    QFile::remove(current);
+    if (!typed.isEmpty())
+        QFile::rename(pending, current);
+    reopen();
 }

@@ -28,12 +28,19 @@ public:
     // Throws LibraryInUse when another program holds the lock; throws, leaving the session closed
     // on that path, when the file is missing, damaged or keyed otherwise.
     void open(const QString &path);
+    // Takes the library's lock only, for work on its files before it is opened (unlocking it).
+    // Throws LibraryInUse when another program holds it.
+    void lock(const QString &path);
+    // The same for a library encrypted with the key given (one derived from the program password).
+    void open(const QString &path, const QByteArray &key);
     // Opens the library at path() again.
     void reopen();
     // Commits a batch left open by a long operation (WriteBatch), then closes.
     void close();
     bool isOpen() const { return connection_.has_value(); }
     const QString &path() const { return path_; }
+    // The key the library is encrypted with.
+    const QByteArray &key() const { return key_; }
     // The open connection; throws when the session is closed.
     db::Connection &connection();
 
@@ -72,10 +79,18 @@ public:
     // The program password as stored; empty when there is none.
     QString programPassword();
     void storeProgramPassword(const QString &typed);
+    // Whether setting this password changes the library's key: a password set, or one taken away
+    // from a library encrypted with it.
+    bool passwordChangesKey(const QString &typed) const;
+    // Keeps the program password and encrypts the library with a key derived from it (with the
+    // shared key again for an empty password), in one atomic replacement of the file; closes and
+    // reopens the library. Throws, leaving the library, its key and its password as they were.
+    void changeProgramPassword(const QString &typed);
     void storeFolderPassword(int id, const QString &storedPassword);
 
 private:
     QString path_;
+    QByteArray key_;
     std::unique_ptr<LibraryLock> lock_;
     std::optional<db::Connection> connection_;
 };

@@ -10,6 +10,7 @@
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "LibraryFiles.h"
+#include "LibraryKey.h"
 #include "LongOperation.h"
 #include "MediaPlayer.h"
 #include "PictureControl.h"
@@ -203,7 +204,21 @@ void TForm1::FormCreate() {
     try {
         // An installed copy's first start makes the user's folder and an empty library.
         prepareUserFolder(programFolders());
-        ADOConnection1.open(programFolder() + QLatin1String(libraryFileName));
+        const QString libraryPath = programFolder() + QLatin1String(libraryFileName);
+        if (libraryNeedsPassword(libraryPath)) {
+            // The library is encrypted with the program password: it is asked before anything
+            // of the library can be read, once, and a wrong one ends the program in silence.
+            ADOConnection1.lock(libraryPath);
+            const std::optional<QByteArray> key = unlockWithTypedPassword(libraryPath);
+            if (!key) {
+                FormDestroy();
+                endProcess(0);
+                return;
+            }
+            ADOConnection1.open(libraryPath, *key);
+        } else {
+            ADOConnection1.open(libraryPath);
+        }
     } catch (const LibraryInUse &error) {
         // Another program has the library: this one says so and ends, touching nothing.
         showError(QString::fromUtf8(error.what()));

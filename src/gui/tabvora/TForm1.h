@@ -64,6 +64,9 @@ public:
 
     // ---- Score library: TForm1Library, TForm1Catalogue, TForm1Adding, TForm1Editing, TForm1Passwords
     bool CheckProgramPassword();
+    // The password asked before an encrypted library is opened; the key it opens it with, none when
+    // the dialog was cancelled or the password is wrong.
+    std::optional<QByteArray> unlockWithTypedPassword(const QString &libraryPath);
     int MaxNodeID();
     int CountNodes(int kind);
     void RefreshNodeCounts();
@@ -330,6 +333,12 @@ private:
     void showCataloguePage();
     // Asks for a password in the logon dialog; true when the one typed matches the stored one.
     bool askPassword(const QString &caption, const QString &stored);
+    // What was typed to unlock the library at start; the program password is checked against it
+    // instead of asking a second time.
+    std::optional<QString> passwordTypedAtStart_;
+    // Keeps the new program password and re-encrypts the library with it, off the window thread;
+    // false, with the error shown, when that failed and nothing changed.
+    bool changeLibraryKey(const QString &newPassword);
     // New entries with their rows: the row is written first, so no entry stands for a row that failed.
     QTreeWidgetItem *addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name);
     // The picture's note is its file path.

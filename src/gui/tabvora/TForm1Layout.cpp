@@ -105,9 +105,9 @@ void TForm1::createMenus() {
     SaveAsMenu = menuItem(F1, "SaveAsMenu", QStringLiteral("另存曲谱(&O)"), QStringLiteral("另存曲谱"));
     InFolderMenu =
         menuItem(F1, "InFolderMenu", QStringLiteral("导入曲谱(&I)"), QStringLiteral("从整个目录中导入曲谱"));
+    // Offered, before the exit: the program password now encrypts the library.
+    PassMenu = menuItem(F1, "PassMenu", QStringLiteral("密码设定(&S)..."), QStringLiteral("密码设定及修改"));
     ExitMenu = menuItem(F1, "ExitMenu", QStringLiteral("退出程序(&X)"), QStringLiteral("退出软件"));
-    PassMenu =
-        hiddenItem(F1, "PassMenu", QStringLiteral("密码设定(&S)..."), QStringLiteral("密码设定及修改"));
     PrintMenu = hiddenItem(F1, "PrintMenu", QStringLiteral("预览打印(&P)..."), QStringLiteral("预览打印"));
 
     E2 = named(MainMenu1->addMenu(QStringLiteral("编辑(&E)")), "E2");

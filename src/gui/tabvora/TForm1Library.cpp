@@ -43,9 +43,10 @@ bool TForm1::CompactLibrary() {
     // The copy runs on a worker while the window goes on painting; its commands are held back
     // meanwhile and it cannot be closed.
     const QString path = ADOConnection1.path();
+    const QByteArray key = ADOConnection1.key();
     ADOConnection1.close();
     try {
-        runInBackground(commandSurfaces(), [&path] { compactLibraryFile(path); });
+        runInBackground(commandSurfaces(), [&path, &key] { compactLibraryFile(path, key); });
         return true;
     } catch (const std::exception &error) {
         showError(QStringLiteral("数据库压缩修复失败！！\n\n") + QString::fromUtf8(error.what()));

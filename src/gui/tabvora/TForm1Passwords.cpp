@@ -1,13 +1,18 @@
 // The program password asked at start, setting it, and folder passwords.
 #include "TForm1.h"
 
+#include "ApplicationTitle.h"
+#include "BackgroundCall.h"
 #include "Dialogs.h"
+#include "LibraryKey.h"
+#include "LongOperation.h"
 #include "NodeItem.h"
 #include "PasswordDialogs.h"
 #include "PasswordHash.h"
 #include "TextBytes.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 namespace {
@@ -17,13 +22,31 @@ QString typedPassword(const QLineEdit *edit) {
     return cutToBytes(edit->text(), passwordBytes);
 }
 
+const QString forgottenPasswordWarning = QStringLiteral(
+    "曲谱库将用这个密码加密。\n忘记密码后，曲谱库将无法再打开，任何人都无法恢复。\n\n是否继续？");
+
 } // namespace
 
 bool TForm1::CheckProgramPassword() {
     const QString stored = ADOConnection1.programPassword();
     if (stored.isEmpty())
         return true;
+    if (passwordTypedAtStart_)
+        return passwordMatches(*passwordTypedAtStart_, stored);
     return askPassword(QStringLiteral("登陆"), stored);
+}
+
+std::optional<QByteArray> TForm1::unlockWithTypedPassword(const QString &libraryPath) {
+    TLogonForm logon(this);
+    logon.setWindowTitle(QStringLiteral("登陆"));
+    if (Dialogs::current().execModal(logon) != QDialog::Accepted)
+        return std::nullopt;
+    const QString typed = typedPassword(logon.Edit1);
+    passwordTypedAtStart_ = typed;
+    // Deriving the key takes a moment by design; the window stays alive meanwhile.
+    std::optional<QByteArray> key;
+    runInBackground(commandSurfaces(), [&] { key = unlockLibrary(libraryPath, typed); });
+    return key;
 }
 
 void TForm1::PassMenuClick() {
@@ -40,7 +63,20 @@ void TForm1::PassMenuClick() {
         showError(QStringLiteral("密码不正确!"));
         return;
     }
-    ADOConnection1.storeProgramPassword(typedPassword(form.Edit2));
+    const QString newPassword = typedPassword(form.Edit2);
+    if (!ADOConnection1.passwordChangesKey(newPassword)) {
+        ADOConnection1.storeProgramPassword(newPassword);
+        showInformation(QStringLiteral("密码修改成功!"));
+        return;
+    }
+    // The library is encrypted with the password from now on (or with the shared key again when it
+    // is taken away): a forgotten password cannot be got round.
+    if (!newPassword.isEmpty() &&
+        Dialogs::current().messageBox(applicationTitle(), forgottenPasswordWarning, Dialogs::Icon::Warning,
+                                      Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+        return;
+    if (!changeLibraryKey(newPassword))
+        return;
     showInformation(QStringLiteral("密码修改成功!"));
 }
 
@@ -66,4 +102,21 @@ void TForm1::SetPassMenuClick() {
     const int kind = stored.isEmpty() ? FolderNode : LockedFolderNode;
     selected->setKind(kind);
     catalogue_.setKind(selected->nodeId(), kind);
+}
+
+bool TForm1::changeLibraryKey(const QString &newPassword) {
+    fileBeingWritten_ = true;
+    const auto written = qScopeGuard([this] { fileBeingWritten_ = false; });
+    LongOperation operation(this,
+                            {QStringLiteral("正在加密曲谱库,请等待..."), BusyAnimation::Kind::CopyFiles,
+                             /*showsFileName=*/false, /*cancellable=*/false},
+                            commandSurfaces());
+    try {
+        runInBackground(commandSurfaces(), [&] { ADOConnection1.changeProgramPassword(newPassword); });
+        return true;
+    } catch (const std::exception &error) {
+        showError(QStringLiteral("密码修改失败，曲谱库和密码都未改变。\n\n") +
+                  QString::fromUtf8(error.what()));
+        return false;
+    }
 }

@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirCaptionsHintsAndVisibility) {
         {"SaveAsMenu", "另存曲谱(&O)", "另存曲谱", true},
         {"InFolderMenu", "导入曲谱(&I)", "从整个目录中导入曲谱", true},
         {"ExitMenu", "退出程序(&X)", "退出软件", true},
-        {"PassMenu", "密码设定(&S)...", "密码设定及修改", false},
+        {"PassMenu", "密码设定(&S)...", "密码设定及修改", true},
         {"PrintMenu", "预览打印(&P)...", "预览打印", false},
         {"PFolderMenu", "新建根节点(&G)", "新建根节点", true},
         {"SFolderMenu", "新建子节点(&Z)", "新建子节点", true},

@@ -1,13 +1,19 @@
 #include "LibraryBuilder.h"
+#include "LibraryFiles.h"
+#include "LibraryKey.h"
 #include "MainWindowFixture.h"
 #include "NodeItem.h"
 #include "PasswordDialogs.h"
 #include "PasswordHash.h"
 #include "ProgramPassword.h"
+#include "TStatusBar.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -28,6 +34,26 @@ std::function<int(QDialog &)> passwordForm(const QString &old, const QString &fr
         form.Edit3->setText(confirmation);
         return int(QDialog::Accepted);
     };
+}
+
+const QString forgottenPasswordQuestion = QStringLiteral(
+    "曲谱库将用这个密码加密。\n忘记密码后，曲谱库将无法再打开，任何人都无法恢复。\n\n是否继续？");
+
+// Counts the library's rows with SQLCipher's own API and the key given; -1 when it does not open.
+int rowsWithKey(const QString &path, const QByteArray &key) {
+    sqlite3 *raw = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_key(raw, key.constData(), int(key.size())) == SQLITE_OK &&
+        sqlite3_exec(raw, "PRAGMA cipher_page_size = 16384;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *count = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT count(*) FROM PData", -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            rows = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(raw);
+    return rows;
 }
 
 class ProgramPasswordTest : public MainWindowFixture {
@@ -68,27 +94,123 @@ TEST_F(ProgramPasswordTest, SettingThePasswordChecksInItsOrder) {
     TForm1 &window = openWindow();
     const struct {
         std::function<int(QDialog &)> form;
-        const char *message;
+        QStringList messages;
     } steps[] = {
-        {passwordForm(QStringLiteral("wrong"), QStringLiteral("a"), QStringLiteral("b")), "新密码不匹配!"},
+        {passwordForm(QStringLiteral("wrong"), QStringLiteral("a"), QStringLiteral("b")),
+         {QStringLiteral("新密码不匹配!")}},
         {passwordForm(QStringLiteral("wrong"), QStringLiteral("First"), QStringLiteral("First")),
-         "密码不正确!"},
-        {passwordForm(QString(), QStringLiteral("First"), QStringLiteral("First")), "密码修改成功!"},
-        {passwordForm(QStringLiteral("first"), QStringLiteral("x"), QStringLiteral("x")), "密码不正确!"},
-        {passwordForm(QStringLiteral("First"), QString(), QString()), "密码修改成功!"},
+         {QStringLiteral("密码不正确!")}},
+        {passwordForm(QString(), QStringLiteral("First"), QStringLiteral("First")),
+         {forgottenPasswordQuestion, QStringLiteral("密码修改成功!")}},
+        {passwordForm(QStringLiteral("first"), QStringLiteral("x"), QStringLiteral("x")),
+         {QStringLiteral("密码不正确!")}},
+        {passwordForm(QStringLiteral("First"), QString(), QString()), {QStringLiteral("密码修改成功!")}},
     };
     for (const auto &step : steps) {
         dialogs->calls.clear();
         dialogs->modals.push_back(step.form);
+        dialogs->answers.push_back(Dialogs::Answer::Yes);
         window.PassMenuClick();
-        EXPECT_EQ(dialogs->messages(), QStringList{QString::fromUtf8(step.message)});
+        EXPECT_EQ(dialogs->messages(), step.messages);
+        dialogs->answers.clear();
     }
     EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("密码设定"));
     // The first password made the row; the last one, empty, removed the password again.
-    db::Statement rows = library.connection().prepare("SELECT count(*), max(Pass) FROM PassW");
+    db::Statement rows = window.library()->connection().prepare("SELECT count(*), max(Pass) FROM PassW");
     rows.step();
     EXPECT_EQ(rows.integer(0), 1);
     EXPECT_TRUE(rows.text(1).isEmpty());
+}
+
+// The library keyed with the program password: the file itself, a restart, and taking it away.
+class KeyedLibraryTest : public ProgramPasswordTest {
+protected:
+    KeyedLibraryTest() {
+        const int songs = library.folder(0, QStringLiteral("Songs"));
+        for (int i = 0; i < 3; ++i)
+            library.picture(songs, QStringLiteral("p%1").arg(i), QStringLiteral(".png"),
+                            encodedPicture(QSize(40 + i, 30), "PNG"));
+    }
+    void setPassword(TForm1 &window, const QString &old, const QString &fresh,
+                     Dialogs::Answer answer = Dialogs::Answer::Yes) {
+        dialogs->calls.clear();
+        dialogs->modals.push_back(passwordForm(old, fresh, fresh));
+        dialogs->answers.push_back(answer);
+        window.PassMenuClick();
+        dialogs->answers.clear();
+    }
+    QByteArray derivedKey(const QString &password) const {
+        return deriveLibraryKey(password, *readKeyFile(keyFilePath(folder.libraryPath())));
+    }
+    QString keyFile() const { return keyFilePath(folder.libraryPath()); }
+};
+
+TEST_F(KeyedLibraryTest, ThePasswordEncryptsTheLibraryAndARestartAsksForItFirst) {
+    library.connection().exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    setPassword(openWindow(), QString(), QStringLiteral("Secret"));
+    EXPECT_EQ(dialogs->messages(), (QStringList{forgottenPasswordQuestion, QStringLiteral("密码修改成功!")}));
+    ASSERT_TRUE(QFileInfo::exists(keyFile()));
+    EXPECT_FALSE(QFile(keyFile()).open(QIODevice::ReadOnly) && QFile(keyFile()).readAll().contains("Secret"));
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), libraryPassword()), -1);
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), derivedKey(QStringLiteral("Secret"))), 4);
+    // Still the same rows in the window, which carries on with the new key.
+    EXPECT_EQ(form->StatusBar1->panelText(4), QStringLiteral("3"));
+
+    const struct {
+        std::function<int(QDialog &)> answer;
+        bool ends;
+    } starts[] = {{logon(QStringLiteral("wrong")), true},
+                  {logon(QStringLiteral("Secret"), false), true},
+                  {logon(QStringLiteral("Secret")), false}};
+    for (const auto &start : starts) {
+        form.reset();
+        endedWith = -1;
+        dialogs->calls.clear();
+        dialogs->modals.push_back(start.answer);
+        TForm1 &window = openWindow();
+        // Asked once, before the library is opened, and nothing more.
+        ASSERT_EQ(dialogs->calls.size(), 1u);
+        EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("登陆"));
+        EXPECT_EQ(endedWith, start.ends ? 0 : -1);
+        EXPECT_EQ(window.library() == nullptr, start.ends);
+    }
+    EXPECT_EQ(form->StatusBar1->panelText(4), QStringLiteral("3"));
+}
+
+TEST_F(KeyedLibraryTest, AnsweringNoChangesNothing) {
+    setPassword(openWindow(), QString(), QStringLiteral("Secret"), Dialogs::Answer::No);
+    EXPECT_EQ(dialogs->messages(), QStringList{forgottenPasswordQuestion});
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+    EXPECT_TRUE(form->library()->programPassword().isEmpty());
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), libraryPassword()), 4);
+}
+
+TEST_F(KeyedLibraryTest, TakingThePasswordAwayGivesTheLibraryTheSharedKeyAgain) {
+    setPassword(openWindow(), QString(), QStringLiteral("Secret"));
+    const QByteArray secretKey = derivedKey(QStringLiteral("Secret"));
+    // A changed password takes a new key with a new salt.
+    setPassword(*form, QStringLiteral("Secret"), QStringLiteral("Other"));
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), secretKey), -1);
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), derivedKey(QStringLiteral("Other"))), 4);
+
+    setPassword(*form, QStringLiteral("Other"), QString());
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("密码修改成功!")});
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), libraryPassword()), 4);
+    form.reset();
+    dialogs->calls.clear();
+    openWindow();
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_NE(form->library(), nullptr);
+}
+
+TEST_F(KeyedLibraryTest, CompactionKeepsTheKey) {
+    setPassword(openWindow(), QString(), QStringLiteral("Secret"));
+    dialogs->calls.clear();
+    form->CompressDataMenuClick();
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("数据库压缩修复成功!!")});
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), derivedKey(QStringLiteral("Secret"))), 4);
+    EXPECT_EQ(form->StatusBar1->panelText(4), QStringLiteral("3"));
 }
 
 TEST_F(ProgramPasswordTest, ThePasswordIsNotStoredAsTyped) {
