@@ -1,5 +1,6 @@
 #include "UserFolder.h"
 #include "LibraryFiles.h"
+#include "RawLibraryReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,26 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Counts a table's rows with SQLCipher's own API, as any other client would open the file; -1 when
-// it does not open or has no such table.
-int rowsIn(const QString &path, const QByteArray &key, const char *table) {
-    sqlite3 *raw = nullptr;
-    int rows = -1;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        (key.isEmpty() || sqlite3_key(raw, key.constData(), int(key.size())) == SQLITE_OK)) {
-        if (!key.isEmpty())
-            sqlite3_exec(raw, "PRAGMA cipher_page_size = 16384;", nullptr, nullptr, nullptr);
-        sqlite3_stmt *count = nullptr;
-        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
-        if (sqlite3_prepare_v2(raw, sql.constData(), -1, &count, nullptr) == SQLITE_OK &&
-            sqlite3_step(count) == SQLITE_ROW)
-            rows = sqlite3_column_int(count, 0);
-        sqlite3_finalize(count);
-    }
-    sqlite3_close(raw);
-    return rows;
-}
 
 QByteArray contentsOf(const QString &path) {
     QFile file(path);
@@ -60,9 +41,9 @@ protected:
 
 TEST_F(UserFolderTest, TheFirstStartMakesTheFolderAnEmptyLibraryAndACopyOfTheCatalogue) {
     prepareUserFolder(folders);
-    EXPECT_EQ(rowsIn(library(), libraryPassword(), "PData"), 0);
-    EXPECT_EQ(rowsIn(library(), QByteArray(), "PData"), -1) << "the library is encrypted";
-    EXPECT_EQ(rowsIn(catalogue(), QByteArray(), "gtpdonw"), 1);
+    EXPECT_EQ(rowsWithKey(library(), libraryPassword(), "PData"), 0);
+    EXPECT_EQ(rowsWithKey(library(), QByteArray(), "PData"), -1) << "the library is encrypted";
+    EXPECT_EQ(rowsWithKey(catalogue(), QByteArray(), "gtpdonw"), 1);
     EXPECT_TRUE(QFileInfo(catalogue()).isWritable());
     // Nothing half made is left beside them.
     EXPECT_EQ(QDir(folders.data).entryList(QDir::Files | QDir::Hidden).size(), 2);

@@ -6,14 +6,13 @@
 #include "PasswordDialogs.h"
 #include "PasswordHash.h"
 #include "ProgramPassword.h"
+#include "RawLibraryReader.h"
 #include "TStatusBar.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -38,23 +37,6 @@ std::function<int(QDialog &)> passwordForm(const QString &old, const QString &fr
 
 const QString forgottenPasswordQuestion = QStringLiteral(
     "曲谱库将用这个密码加密。\n忘记密码后，曲谱库将无法再打开，任何人都无法恢复。\n\n是否继续？");
-
-// Counts the library's rows with SQLCipher's own API and the key given; -1 when it does not open.
-int rowsWithKey(const QString &path, const QByteArray &key) {
-    sqlite3 *raw = nullptr;
-    int rows = -1;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_key(raw, key.constData(), int(key.size())) == SQLITE_OK &&
-        sqlite3_exec(raw, "PRAGMA cipher_page_size = 16384;", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *count = nullptr;
-        if (sqlite3_prepare_v2(raw, "SELECT count(*) FROM PData", -1, &count, nullptr) == SQLITE_OK &&
-            sqlite3_step(count) == SQLITE_ROW)
-            rows = sqlite3_column_int(count, 0);
-        sqlite3_finalize(count);
-    }
-    sqlite3_close(raw);
-    return rows;
-}
 
 class ProgramPasswordTest : public MainWindowFixture {
 protected:
