@@ -1,5 +1,6 @@
 #include "ApplicationTitle.h"
 #include "EndRequests.h"
+#include "ProgramIcons.h"
 #include "SplashScreen.h"
 #include "TForm1.h"
 #include "TipWindow.h"
@@ -28,6 +29,9 @@ int main(int argc, char *argv[]) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tabvora"));
+    // The desktop matches the windows to the menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tabvora"));
+    QApplication::setWindowIcon(programIcon(QStringLiteral("tabvora"), tabvoraIcon));
 
     auto splash = std::make_unique<TsplashForm>();
     centreOnScreen(*splash);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -201,4 +202,11 @@ QImage virecoIcon(int size) {
     }
     painter.end();
     return canvas.image;
+}
+
+QIcon programIcon(const QString &themeName, QImage (*draw)(int size)) {
+    QIcon drawn;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        drawn.addPixmap(QPixmap::fromImage(draw(size)));
+    return QIcon::fromTheme(themeName, drawn);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 
 // The desktop icons of the two programs, drawn at any size on a transparent background. Both sit on
@@ -8,3 +9,6 @@
 // that would only blur.
 QImage tabvoraIcon(int size);
 QImage virecoIcon(int size);
+
+// The installed theme icon of that name, else the drawings at the usual sizes.
+QIcon programIcon(const QString &themeName, QImage (*draw)(int size));
