@@ -2,6 +2,7 @@
 
 #include "FileNameText.h"
 #include "LibrarySession.h"
+#include "PdfImport.h"
 #include "PictureFiles.h"
 #include "WriteBatch.h"
 
@@ -76,21 +77,32 @@ public:
         for (const Entry &entry : entries) {
             if (!observer_.keepGoing())
                 break;
-            if (entry.kind != EntryKind::File || !isPictureFileName(entry.name))
+            const bool pdf = isPdfFileName(entry.name);
+            if (entry.kind != EntryKind::File || !(pdf || isPictureFileName(entry.name)))
                 continue;
             const std::optional<QString> fileName = decodeFileName(entry.name);
             if (!fileName) {
-                undecodable_ << shownPath + QLatin1Char('/') + escapedBytes(entry.name);
+                report_.undecodable << shownPath + QLatin1Char('/') + escapedBytes(entry.name);
                 continue;
             }
             observer_.showFileName(*fileName);
-            if (!folder) {
-                batch_.beforeWrite();
-                folder = library_.addFolder(parentId, folderName);
-                observer_.folderAdded(parentId, folder);
-            }
+            const auto directoryFolder = [&] {
+                if (!folder) {
+                    batch_.beforeWrite();
+                    folder = library_.addFolder(parentId, folderName);
+                    observer_.folderAdded(parentId, folder);
+                }
+                return folder->ID;
+            };
             const PictureFile file{nativePath + '/' + entry.name, shownPath + QLatin1Char('/') + *fileName,
                                    *fileName};
+            if (pdf) {
+                if (const QString failure = importPdf(library_, batch_, directoryFolder, file, observer_);
+                    !failure.isEmpty())
+                    report_.unreadable << failure;
+                continue;
+            }
+            directoryFolder();
             batch_.beforeWrite();
             const auto picture = library_.addPicture(folder->ID, file, *fileName);
             observer_.pictureAdded(folder->ID, picture);
@@ -109,14 +121,14 @@ public:
                 continue;
             const std::optional<QString> name = decodeFileName(entry.name);
             if (!name) {
-                undecodable_ << shownPath + QLatin1Char('/') + escapedBytes(entry.name);
+                report_.undecodable << shownPath + QLatin1Char('/') + escapedBytes(entry.name);
                 continue;
             }
             import(folder ? folder->ID : parentId, path, shownPath + QLatin1Char('/') + *name, *name);
         }
     }
 
-    QStringList undecodable() const { return undecodable_; }
+    const ImportReport &report() const { return report_; }
 
 private:
     // The entries of a directory in the order the file system lists them, hidden ones included;
@@ -150,15 +162,15 @@ private:
     ImportObserver &observer_;
     const QByteArray root_;
     std::set<std::pair<dev_t, ino_t>> visited_;
-    QStringList undecodable_;
+    ImportReport report_;
 };
 
 } // namespace
 
-QStringList importDirectory(LibrarySession &library, WriteBatch &batch, int parentId,
-                            const QString &directory, ImportObserver &observer) {
+ImportReport importDirectory(LibrarySession &library, WriteBatch &batch, int parentId,
+                             const QString &directory, ImportObserver &observer) {
     const QByteArray nativePath = QFile::encodeName(directory);
     Walk walk(library, batch, observer, nativePath);
     walk.import(parentId, nativePath, directory, QDir(directory).dirName());
-    return walk.undecodable();
+    return walk.report();
 }

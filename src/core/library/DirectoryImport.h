@@ -16,6 +16,9 @@ public:
     virtual ~ImportObserver() = default;
     // Lets the user be heard (pending window messages); false once the user has cancelled.
     virtual bool keepGoing() = 0;
+    // Lets the user be heard until something happens (a page rendered on another thread wakes it
+    // too); false once the user has cancelled.
+    virtual bool waitForEvents() = 0;
     // Whether the user has cancelled, without hearing anything new.
     virtual bool cancelled() = 0;
     // The picture file about to be read.
@@ -26,20 +29,30 @@ public:
     virtual void pictureAdded(int folderId, const std::shared_ptr<NodeRecord> &record) = 0;
 };
 
+// What an import could not take, for the user to be told.
+struct ImportReport {
+    // Pictures and directories whose names are not text (see below).
+    QStringList undecodable;
+    // PDF files that gave no pages, or not all of them, each with the reason (see importPdf).
+    QStringList unreadable;
+};
+
 // Imports the picture files of a directory tree into the library below the folder parentId (0 for
 // the root). A directory becomes a folder, named after it, only once it holds a picture; its
 // pictures come first, then its subdirectories, each in the order the file system lists them with
-// hidden and system entries included. Only ".jpg" and ".bmp" files are taken, whatever their
-// case; a picture's note is its file name.
+// hidden and system entries included. Only ".jpg", ".bmp" and ".png" files are taken, whatever their
+// case; a picture's note is its file name. A ".pdf" file counts as a picture and becomes a folder
+// of its pages (importPdf) in the directory's folder; one that cannot be read is reported and
+// the import goes on.
 //
 // Names are read as bytes: one that is not UTF-8 is taken as GB18030 and stored decoded, while the
 // file is still read through its own bytes. A picture or directory whose name is neither is left
-// out and answered, its path shown with the undecodable bytes escaped, so that it can be reported.
+// out and reported, its path shown with the undecodable bytes escaped.
 // Links to directories are followed only when they lead to a directory inside the one imported; a
 // directory reached again through links is imported once. Only regular files are read (see
 // readRegularFile). Rows are written through batch, which the caller commits.
 //
 // Cancelling stops between two items and keeps what was written. Throws when a directory cannot
 // be entered or a picture cannot be read; the rows written before stay.
-QStringList importDirectory(LibrarySession &library, WriteBatch &batch, int parentId,
-                            const QString &directory, ImportObserver &observer);
+ImportReport importDirectory(LibrarySession &library, WriteBatch &batch, int parentId,
+                             const QString &directory, ImportObserver &observer);

@@ -44,8 +44,13 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
 
 void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const PictureFile &file,
                       const QString &note) {
-    const QByteArray bytes = readRegularFile(file.nativePath, file.path, library.maxLength());
+    insertPictureBytes(library, pid, record, lowerCaseExtension(file.fileName),
+                       readRegularFile(file.nativePath, file.path, library.maxLength()),
+                       note.isNull() ? file.path : note);
+}
 
+void insertPictureBytes(db::Connection &library, int pid, const NodeRecord &record, const QString &extension,
+                        const QByteArray &bytes, const QString &note) {
     // The ID is written explicitly: the tree expects the row to carry the record's ID, which an
     // auto-increment counter would not give after the last rows were deleted.
     library
@@ -54,9 +59,9 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
         .bind(1, record.ID)
         .bind(2, pid)
         .bind(3, record.FName)
-        .bind(4, lowerCaseExtension(file.fileName))
+        .bind(4, extension)
         .bindBlob(5, bytes)
-        .bind(6, note.isNull() ? file.path : note)
+        .bind(6, note)
         .run();
 }
 

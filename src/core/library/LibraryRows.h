@@ -30,6 +30,10 @@ void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record
 void insertPictureRow(db::Connection &library, int pid, const NodeRecord &record, const PictureFile &file,
                       const QString &note = {});
 
+// A picture row with the record's ID from bytes at hand, with their extension and the note given.
+void insertPictureBytes(db::Connection &library, int pid, const NodeRecord &record, const QString &extension,
+                        const QByteArray &bytes, const QString &note);
+
 // A picture at the root of the catalogue from bytes at hand (a downloaded score): the ID from the
 // table's counter, the other columns their defaults. Answers the new ID.
 int insertRootPicture(db::Connection &library, const QString &name, const QString &extension,

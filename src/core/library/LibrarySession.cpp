@@ -86,6 +86,15 @@ std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const PictureFil
     return record;
 }
 
+std::shared_ptr<NodeRecord> LibrarySession::addPagePicture(int pid, const QString &name,
+                                                           const QString &extension, const QByteArray &bytes,
+                                                           const QString &note) {
+    auto record =
+        std::make_shared<NodeRecord>(NodeRecord{maxNodeId() + 1, cutToBytes(name, nodeNameBytes), {}});
+    libraryrows::insertPictureBytes(connection(), pid, *record, extension, bytes, note);
+    return record;
+}
+
 int LibrarySession::addRootPicture(const QString &name, const QString &extension, const QByteArray &bytes,
                                    const QString &note) {
     return libraryrows::insertRootPicture(connection(), cutToBytes(name, nodeNameBytes), extension, bytes,

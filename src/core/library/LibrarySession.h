@@ -58,6 +58,9 @@ public:
     std::shared_ptr<NodeRecord> addPicture(int pid, const QString &filePath, const QString &note = {});
     // The same for a file found by its bytes (see libraryrows::insertPictureRow).
     std::shared_ptr<NodeRecord> addPicture(int pid, const PictureFile &file, const QString &note = {});
+    // A picture from bytes at hand (a page of a PDF), named as given, cut to the byte limit.
+    std::shared_ptr<NodeRecord> addPagePicture(int pid, const QString &name, const QString &extension,
+                                               const QByteArray &bytes, const QString &note);
     // A root picture from bytes at hand; its name is cut to the byte limit like every node's.
     int addRootPicture(const QString &name, const QString &extension, const QByteArray &bytes,
                        const QString &note);

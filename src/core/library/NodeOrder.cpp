@@ -1,6 +1,7 @@
 #include "NodeOrder.h"
 
 #include "NodeRecord.h"
+#include "PdfPages.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -22,6 +23,14 @@ const QCollator &nameCollator() {
     return collator;
 }
 
+// The text as it is collated: a PDF's page names with their numbers widened to one width, so that
+// the pages of a folder keep their order ("第2页" before "第10页") in every locale.
+QString sortedText(const QString &text) {
+    if (const std::optional<int> page = pdfPageNumber(text))
+        return pdfPageName(*page, 10);
+    return text;
+}
+
 } // namespace
 
 void NodeSortName::setText(QString text) {
@@ -36,14 +45,15 @@ bool compareNodes(int kindA, const NodeSortName &a, int kindB, const NodeSortNam
         return aIsFolder;
     if (!localeCollates()) {
         if (a.foldedKey_.isNull())
-            a.foldedKey_ = a.text_.toCaseFolded() + QChar(0); // never null, even for an empty name
+            a.foldedKey_ =
+                sortedText(a.text_).toCaseFolded() + QChar(0); // never null, even for an empty name
         if (b.foldedKey_.isNull())
-            b.foldedKey_ = b.text_.toCaseFolded() + QChar(0);
+            b.foldedKey_ = sortedText(b.text_).toCaseFolded() + QChar(0);
         return a.foldedKey_ < b.foldedKey_;
     }
     if (!a.collationKey_)
-        a.collationKey_ = nameCollator().sortKey(a.text_);
+        a.collationKey_ = nameCollator().sortKey(sortedText(a.text_));
     if (!b.collationKey_)
-        b.collationKey_ = nameCollator().sortKey(b.text_);
+        b.collationKey_ = nameCollator().sortKey(sortedText(b.text_));
     return a.collationKey_->compare(*b.collationKey_) < 0;
 }

@@ -14,18 +14,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The extensions are ASCII, which both UTF-8 and GB18030 keep as they are.
+QByteArray extensionOf(const QByteArray &fileName) {
+    return fileName.right(4).toLower();
+}
+
+} // namespace
+
 bool isPictureFile(const QString &fileName) {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString extension = fileName.mid(dot).toLower();
-    return extension == QLatin1String(".jpg") || extension == QLatin1String(".bmp");
+    return isPictureFileName(fileName.right(4).toLatin1());
 }
 
 bool isPictureFileName(const QByteArray &fileName) {
-    // The extensions are ASCII, which both UTF-8 and GB18030 keep as they are.
-    const QByteArray extension = fileName.right(4).toLower();
-    return extension == ".jpg" || extension == ".bmp";
+    const QByteArray extension = extensionOf(fileName);
+    return extension == ".jpg" || extension == ".bmp" || extension == ".png";
+}
+
+bool isPdfFile(const QString &fileName) {
+    return isPdfFileName(fileName.right(4).toLatin1());
+}
+
+bool isPdfFileName(const QByteArray &fileName) {
+    return extensionOf(fileName) == ".pdf";
 }
 
 QString pictureName(const QString &fileName) {

@@ -6,10 +6,14 @@
 // Which files are score pictures, what a picture is called in the catalogue and how its bytes are
 // read.
 
-// Only JPEG and bitmap files are taken, whatever the case of their extension.
+// The pictures stored as they are: JPEG, bitmap and PNG files, whatever the case of their extension.
 bool isPictureFile(const QString &fileName);
 // The same test on a name's bytes, for a name that is not yet (or cannot be) decoded.
 bool isPictureFileName(const QByteArray &fileName);
+
+// PDF files, which are stored as a picture a page.
+bool isPdfFile(const QString &fileName);
+bool isPdfFileName(const QByteArray &fileName);
 
 // The node name of a picture file: the file name without its four-character extension, cut to
 // the byte limit of names.

@@ -1,5 +1,7 @@
 #include "BrowserRules.h"
 
+#include "PictureDecoding.h"
+
 #include <QByteArray>
 
 #include <cmath>
@@ -30,9 +32,7 @@ QString metronomeSoundPath(const QString &soundName) {
 }
 
 const char *browsableFormat(const QByteArray &storedBytes) {
-    if (storedBytes.startsWith("\xff\xd8"))
-        return "JPG";
-    if (storedBytes.startsWith("GI"))
-        return "GIF";
-    return nullptr;
+    // Bitmaps stay out, as they always did.
+    const QString extension = extensionBySignature(storedBytes);
+    return extension == QLatin1String(".bmp") ? nullptr : pictureFormatFor(extension);
 }

@@ -20,5 +20,6 @@ QString browserHint(int width, int height);
 // directory.
 QString metronomeSoundPath(const QString &soundName);
 
-// The format of a picture's stored bytes that the browser can show: "JPG", "GIF", or nullptr.
+// The format of a picture's stored bytes that the browser can show, told by their signature:
+// "JPG", "GIF", "PNG", or nullptr.
 const char *browsableFormat(const QByteArray &storedBytes);

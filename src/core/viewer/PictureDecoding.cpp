@@ -13,6 +13,8 @@ const char *pictureFormatFor(const QString &extension) {
         return "JPG";
     if (lower == QLatin1String(".gif"))
         return "GIF";
+    if (lower == QLatin1String(".png"))
+        return "PNG";
     return nullptr;
 }
 
@@ -29,4 +31,16 @@ QImage decodeStoredPicture(const QByteArray &bytes, const char *format) {
                                      .arg(QString::fromLatin1(format), reader.errorString())
                                      .toStdString());
     return picture;
+}
+
+QString extensionBySignature(const QByteArray &bytes) {
+    if (bytes.startsWith("\xff\xd8"))
+        return QStringLiteral(".jpg");
+    if (bytes.startsWith("GI"))
+        return QStringLiteral(".gif");
+    if (bytes.startsWith("BM"))
+        return QStringLiteral(".bmp");
+    if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        return QStringLiteral(".png");
+    return {};
 }

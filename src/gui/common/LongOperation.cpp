@@ -81,6 +81,11 @@ bool LongOperation::keepGoing() {
     return !progress_.Cancelled;
 }
 
+bool LongOperation::waitForEvents() {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !progress_.Cancelled;
+}
+
 void LongOperation::showFileName(const QString &name) {
     progress_.Label1->setText(name);
 }

@@ -31,6 +31,8 @@ public:
 
     // Lets pending window messages be processed; false once the user has cancelled.
     bool keepGoing();
+    // The same, waiting for at least one message first (the user's, or another thread's news).
+    bool waitForEvents();
     void showFileName(const QString &name);
     TAviForm &progress() { return progress_; }
 

@@ -41,6 +41,9 @@ class TImage;
 class TForme2;
 class TStatusBar;
 struct PictureFile;
+struct ImportReport;
+class LongOperation;
+class WriteBatch;
 
 // The main window. Its handlers are divided into feature files beside this one (TForm1<Feature>.cpp);
 // this header is divided the same way.
@@ -291,8 +294,9 @@ public:
     TStatusBar *StatusBar1;
 
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
-    // The filter of the picture dialogs (OpenPictureDialog1).
+    // The filter of the picture dialogs (OpenPictureDialog1); adding also takes PDF files.
     static const QString OpenPictureDialog1Filter;
+    static const QString AddScoreDialogFilter;
     SkinEngine SkinData1;
 
 protected:
@@ -343,6 +347,10 @@ private:
     QTreeWidgetItem *addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name);
     // The picture's note is its file path.
     QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const PictureFile &file);
+    // One chosen or dropped file into a folder of the catalogue: a picture as it is, a PDF as a
+    // folder of its pages; a PDF that gives no pages is noted in report.
+    void addScoreFile(LongOperation &operation, WriteBatch &batch, QTreeWidgetItem *folderEntry,
+                      const PictureFile &file, ImportReport &report);
     // The last entry under parentEntry (nullptr: the top level) for a node whose row is written,
     // added to the catalogue tree and its model alike.
     QTreeWidgetItem *appendCatalogueEntry(QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record,

@@ -7,6 +7,7 @@
 #include "HandlerGuard.h"
 #include "LongOperation.h"
 #include "NodeItem.h"
+#include "PdfImport.h"
 #include "PictureFiles.h"
 #include "WriteBatch.h"
 
@@ -33,6 +34,7 @@ public:
         : operation_(operation), addEntry_(std::move(addEntry)), folderEntries_{{nodeIdOf(target), target}} {}
 
     bool keepGoing() override { return operation_.keepGoing(); }
+    bool waitForEvents() override { return operation_.waitForEvents(); }
     bool cancelled() override { return operation_.progress().Cancelled; }
     void showFileName(const QString &fileName) override { operation_.showFileName(fileName); }
     void folderAdded(int parentId, const std::shared_ptr<NodeRecord> &record) override {
@@ -65,16 +67,22 @@ void writeInBatches(TForm1 &window, LibrarySession &library,
     }
 }
 
-// Names that could not be read as text are never left out in silence.
-void reportUndecodable(const QStringList &paths) {
+// What an operation could not take is never left out in silence: names that could not be read as
+// text, and PDF files that gave no pages or not all of them.
+void reportLeftOut(const QString &heading, const QStringList &paths) {
     if (paths.isEmpty())
         return;
     constexpr int listed = 30;
-    QString text = QStringLiteral("有 %1 个文件或目录的名字无法识别, 没有加入曲谱库:\n").arg(paths.size());
+    QString text = heading.arg(paths.size()) + QLatin1Char('\n');
     text += paths.mid(0, listed).join(QLatin1Char('\n'));
     if (paths.size() > listed)
         text += QStringLiteral("\n……");
     showWarning(text);
+}
+
+void reportLeftOut(const ImportReport &report) {
+    reportLeftOut(QStringLiteral("有 %1 个文件或目录的名字无法识别, 没有加入曲谱库:"), report.undecodable);
+    reportLeftOut(QStringLiteral("有 %1 个 PDF 文件无法转换为曲谱图片:"), report.unreadable);
 }
 
 bool isDirectory(const QByteArray &nativePath) {
@@ -92,9 +100,10 @@ void TForm1::AddPicMenuClick() {
         return;
     }
     const QStringList files =
-        Dialogs::current().openFiles(QStringLiteral("添加图片曲谱:"), OpenPictureDialog1Filter, false);
+        Dialogs::current().openFiles(QStringLiteral("添加图片曲谱:"), AddScoreDialogFilter, false);
     if (files.isEmpty())
         return;
+    ImportReport report;
     {
         LongOperation operation(this, {QStringLiteral("正在添加曲谱,请等待...")}, commandSurfaces(),
                                 TreeView1);
@@ -103,10 +112,7 @@ void TForm1::AddPicMenuClick() {
             for (const QString &file : files) {
                 if (!operation.keepGoing())
                     break;
-                operation.showFileName(QFileInfo(file).fileName());
-                batch.beforeWrite();
-                addPictureEntry(folderEntry, PictureFile::fromPath(file));
-                batch.pictureWritten();
+                addScoreFile(operation, batch, folderEntry, PictureFile::fromPath(file), report);
             }
         });
     }
@@ -114,6 +120,28 @@ void TForm1::AddPicMenuClick() {
     RefreshNodeCounts();
     setAcceptDrops(true);
     ExpandWholeTree();
+    reportLeftOut(report);
+}
+
+void TForm1::addScoreFile(LongOperation &operation, WriteBatch &batch, QTreeWidgetItem *folderEntry,
+                          const PictureFile &file, ImportReport &report) {
+    operation.showFileName(file.fileName);
+    if (!isPdfFile(file.fileName)) {
+        batch.beforeWrite();
+        addPictureEntry(folderEntry, file);
+        batch.pictureWritten();
+        return;
+    }
+    ImportProgress progress(
+        operation, folderEntry,
+        [this](QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record, int kind) {
+            return appendCatalogueEntry(parentEntry, std::move(record), kind);
+        });
+    const int folderId = nodeIdOf(folderEntry);
+    if (const QString failure = importPdf(
+            ADOConnection1, batch, [folderId] { return folderId; }, file, progress);
+        !failure.isEmpty())
+        report.unreadable << failure;
 }
 
 void TForm1::InFolderMenuClick() {
@@ -134,7 +162,7 @@ void TForm1::InFolderMenuClick() {
         return;
     const QString fullPath = QDir(directory).absolutePath();
     showMessage(QDir::toNativeSeparators(fullPath));
-    QStringList undecodable;
+    ImportReport report;
     {
         LongOperation operation(this, {QStringLiteral("正在导入曲谱,请等待...")}, commandSurfaces(),
                                 TreeView1);
@@ -144,13 +172,13 @@ void TForm1::InFolderMenuClick() {
                 return appendCatalogueEntry(parentEntry, std::move(record), kind);
             });
         writeInBatches(*this, ADOConnection1, [&](WriteBatch &batch) {
-            undecodable = importDirectory(ADOConnection1, batch, nodeIdOf(target), fullPath, progress);
+            report = importDirectory(ADOConnection1, batch, nodeIdOf(target), fullPath, progress);
         });
         TreeView1->sortItems(0, Qt::AscendingOrder);
         catalogue_.sort();
     }
     RefreshNodeCounts();
-    reportUndecodable(undecodable);
+    reportLeftOut(report);
 }
 
 void TForm1::DropFiles(const QStringList &paths) {
@@ -171,7 +199,7 @@ void TForm1::DropFiles(const QList<QByteArray> &nativePaths) {
     QTreeWidgetItem *target = selected->isFolder() ? selected : selected->parent();
     if (target != selected)
         TreeView1->setCurrentItem(target);
-    QStringList undecodable;
+    ImportReport report;
     {
         LongOperation operation(this, {QStringLiteral("正在添加曲谱,请等待...")}, commandSurfaces(),
                                 TreeView1);
@@ -180,21 +208,18 @@ void TForm1::DropFiles(const QList<QByteArray> &nativePaths) {
                 if (!operation.keepGoing())
                     break;
                 const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-                if (!isPictureFileName(name) || isDirectory(path))
+                if (!(isPictureFileName(name) || isPdfFileName(name)) || isDirectory(path))
                     continue;
                 const std::optional<QString> text = decodeFilePath(path);
                 if (!text) {
-                    undecodable << readableFilePath(path);
+                    report.undecodable << readableFilePath(path);
                     continue;
                 }
-                const PictureFile file{path, *text, QFileInfo(*text).fileName()};
-                operation.showFileName(file.fileName);
-                batch.beforeWrite();
-                addPictureEntry(target, file);
-                batch.pictureWritten();
+                addScoreFile(operation, batch, target, PictureFile{path, *text, QFileInfo(*text).fileName()},
+                             report);
             }
         });
     }
     RefreshNodeCounts();
-    reportUndecodable(undecodable);
+    reportLeftOut(report);
 }

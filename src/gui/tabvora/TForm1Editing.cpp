@@ -143,14 +143,8 @@ void TForm1::ChangePicture(int id) {
 void TForm1::SaveAsMenuClick() {
     if (Image1->hasPicture() && shownPictureBytes.size() >= 2) {
         // The picture's own bytes tell its format.
-        QString extension;
-        if (shownPictureBytes.startsWith("\xff\xd8"))
-            extension = QStringLiteral(".jpg");
-        else if (shownPictureBytes.startsWith("GI"))
-            extension = QStringLiteral(".gif");
-        else if (shownPictureBytes.startsWith("BM"))
-            extension = QStringLiteral(".bmp");
-        else
+        const QString extension = extensionBySignature(shownPictureBytes);
+        if (extension.isEmpty())
             return;
         const QString name =
             askSaveName(QStringLiteral("另存曲谱"), QStringLiteral("*%1|*%1").arg(extension), extension);

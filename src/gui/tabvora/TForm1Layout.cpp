@@ -91,7 +91,11 @@ QTreeWidget *treeList(QWidget *parent, const char *name) {
 
 } // namespace
 
-const QString TForm1::OpenPictureDialog1Filter = QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;");
+const QString TForm1::OpenPictureDialog1Filter =
+    QStringLiteral("图片文件 (*.jpg;*.bmp;*.png)|*.jpg;*.bmp;*.png;");
+const QString TForm1::AddScoreDialogFilter =
+    QStringLiteral("曲谱文件 (*.jpg;*.bmp;*.png;*.pdf)|*.jpg;*.bmp;*.png;*.pdf;|图片文件 "
+                   "(*.jpg;*.bmp;*.png)|*.jpg;*.bmp;*.png;|PDF 文件 (*.pdf)|*.pdf;");
 
 void TForm1::createMenus() {
     MainMenu1 = named(new QMenuBar(this), "MainMenu1");

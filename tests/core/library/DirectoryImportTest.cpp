@@ -1,9 +1,11 @@
 #include "DirectoryImport.h"
 #include "ErrorOf.h"
 #include "LibrarySession.h"
+#include "PdfFiles.h"
 #include "TempProgramFolder.h"
 #include "WriteBatch.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,10 @@ public:
     explicit Recorder(LibrarySession &library) : library_(library) {}
 
     bool keepGoing() override { return !cancelled_; }
+    bool waitForEvents() override {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return !cancelled_;
+    }
     bool cancelled() override { return cancelled_; }
     void showFileName(const QString &fileName) override { shown << fileName; }
     void folderAdded(int parentId, const std::shared_ptr<NodeRecord> &record) override {
@@ -57,12 +63,16 @@ class DirectoryImportTest : public ::testing::Test {
 protected:
     DirectoryImportTest() { library.open(folder.libraryPath()); }
 
-    // One import in batches, committed at its end; answers the names it could not decode.
-    QStringList import(int parentId, const QString &directory, ImportObserver &observer) {
+    // One import in batches, committed at its end; answers what it could not take.
+    ImportReport importAll(int parentId, const QString &directory, ImportObserver &observer) {
         WriteBatch batch(library);
-        const QStringList undecodable = importDirectory(library, batch, parentId, directory, observer);
+        const ImportReport report = importDirectory(library, batch, parentId, directory, observer);
         batch.commit();
-        return undecodable;
+        return report;
+    }
+    // The same, answering the names it could not decode.
+    QStringList import(int parentId, const QString &directory, ImportObserver &observer) {
+        return importAll(parentId, directory, observer).undecodable;
     }
 
     QString source(const QString &relativePath) {
@@ -221,6 +231,63 @@ TEST_F(DirectoryImportTest, ASpecialFileStopsTheImportAtOnceNamingIt) {
         // The folder made for it stays, as rows written before an error always do.
         EXPECT_EQ(rows().size(), 1);
     }
+}
+
+TEST_F(DirectoryImportTest, APdfBecomesAFolderOfItsPagesAndAnUnreadableOneIsReported) {
+    source(QStringLiteral("Scores/a.png"));
+    folder.writeFile(sources.filePath(QStringLiteral("Scores/Two pages.PDF")), scorePdf(2));
+    folder.writeFile(sources.filePath(QStringLiteral("Scores/bad.pdf")), "%PDF-1.4\nbroken");
+    // A directory whose only PDF gives nothing gets no folder.
+    folder.writeFile(sources.filePath(QStringLiteral("Scores/Nothing/empty.pdf")), emptyPdf());
+
+    const ImportReport report = importAll(0, sources.filePath(QStringLiteral("Scores")), recorder);
+
+    // Each row under its parent's name, whatever order the directory listed its files in.
+    db::Statement read = library.connection().prepare(
+        "SELECT ifnull(p.FName, '-'), c.Folder, c.FName, c.Note, c.Ext, c.Pic FROM PData c "
+        "LEFT JOIN PData p ON p.ID = c.PID ORDER BY c.ID");
+    QStringList written;
+    std::vector<QImage> pages;
+    while (read.step()) {
+        written << QStringLiteral("%1: %2 %3 (%4)")
+                       .arg(read.text(0),
+                            read.integer(1) ? QStringLiteral("folder") : QStringLiteral("picture"),
+                            read.text(2), read.text(3));
+        if (read.text(3).contains(QStringLiteral("第"))) {
+            EXPECT_TRUE(read.text(4) == QStringLiteral(".png") || read.text(4) == QStringLiteral(".jpg"));
+            pages.push_back(QImage::fromData(read.blob(5)));
+        }
+    }
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("-: folder Scores (Scores)"),
+                                    QStringLiteral("Scores: folder Two pages (Two pages)"),
+                                    QStringLiteral("Scores: picture a (a.png)"),
+                                    QStringLiteral("Two pages: picture 第1页 (Two pages.PDF 第1页)"),
+                                    QStringLiteral("Two pages: picture 第2页 (Two pages.PDF 第2页)")}));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_FALSE(pages[0].isNull());
+    EXPECT_NE(pages[0], pages[1]);
+    EXPECT_EQ(recorder.shown.filter(QStringLiteral("第")),
+              (QStringList{QStringLiteral("Two pages.PDF 第1页"), QStringLiteral("Two pages.PDF 第2页")}));
+    QStringList unreadable = report.unreadable;
+    unreadable.sort();
+    EXPECT_EQ(unreadable, (QStringList{sources.filePath(QStringLiteral("Scores/Nothing/empty.pdf")) +
+                                           QStringLiteral(" (文件里没有任何页面)"),
+                                       sources.filePath(QStringLiteral("Scores/bad.pdf")) +
+                                           QStringLiteral(" (文件已损坏或不是 PDF 文件)")}));
+}
+
+TEST_F(DirectoryImportTest, CancellingInAPdfKeepsThePagesStored) {
+    folder.writeFile(sources.filePath(QStringLiteral("Book/book.pdf")), scorePdf(6));
+    source(QStringLiteral("Book/Later/later.jpg"));
+    recorder.cancelAfter = [&] { return recorder.events.last().contains(QStringLiteral("第2页")); };
+
+    import(0, sources.filePath(QStringLiteral("Book")), recorder);
+
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 0 folder Book Book"), QStringLiteral("2 1 folder book book"),
+                           QStringLiteral("3 2 picture 第1页 book.pdf 第1页"),
+                           QStringLiteral("4 2 picture 第2页 book.pdf 第2页")}));
 }
 
 } // namespace

@@ -101,7 +101,7 @@ TEST_F(AddingTest, AddedPictureIsSortedIntoItsFolderAndNothingIsSelected) {
     ASSERT_EQ(dialogs->calls.size(), 2u);
     EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("访问"));
     EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("添加图片曲谱:"));
-    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("图片文件 (*.jpg;*.bmp)|*.jpg;*.bmp;"));
+    EXPECT_EQ(dialogs->calls[0].text, TForm1::AddScoreDialogFilter);
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Other"))), QStringList{QStringLiteral("Blue Bossa")});
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
               (QStringList{QStringLiteral("Autumn"), QStringLiteral("Cantaloupe")}));

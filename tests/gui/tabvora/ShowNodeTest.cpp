@@ -77,13 +77,13 @@ TEST_F(ShowNodeTest, FolderClearsThePictureAndShowsItsNote) {
 TEST_F(ShowNodeTest, UnknownExtensionKeepsThePreviousPicture) {
     const int shown =
         library.picture(0, QStringLiteral("p"), QStringLiteral(".jpg"), encodedPicture({10, 12}, "JPG"));
-    const int png = library.picture(0, QStringLiteral("png"), QStringLiteral(".png"),
-                                    encodedPicture({5, 5}, "PNG"), QStringLiteral("png note"));
+    const int tiff = library.picture(0, QStringLiteral("tiff"), QStringLiteral(".tif"),
+                                     encodedPicture({5, 5}, "PNG"), QStringLiteral("tiff note"));
     const int jpeg =
         library.picture(0, QStringLiteral("jpeg"), QStringLiteral(".jpeg"), encodedPicture({5, 5}, "JPG"));
     TForm1 &window = openWindow();
     window.ShowNode(shown);
-    for (int id : {png, jpeg}) {
+    for (int id : {tiff, jpeg}) {
         window.ShowNode(id);
         EXPECT_EQ(window.Image1->picture().size(), QSize(10, 12));
     }
