@@ -1,11 +1,11 @@
 #include "LibraryKey.h"
 
 #include "LibraryFiles.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sodium.h>
 
@@ -89,13 +89,14 @@ std::optional<KeyDerivation> readKeyFile(const QString &path) {
 }
 
 void writeKeyFile(const QString &path, const KeyDerivation &derivation) {
-    QSaveFile file(path);
     const QByteArray text = QByteArray(formatLine) + "\nkdf=argon2id13\nsalt=" + derivation.salt.toBase64() +
                             "\nopslimit=" + QByteArray::number(derivation.opsLimit) +
                             "\nmemlimit=" + QByteArray::number(derivation.memLimit) + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError || !file.commit())
-        fail(QStringLiteral("无法写入密钥文件: %1").arg(path));
+    try {
+        writeWholeFile(path, text);
+    } catch (const std::exception &error) {
+        fail(QStringLiteral("无法写入密钥文件: %1\n%2").arg(path, QString::fromUtf8(error.what())));
+    }
 }
 
 QByteArray deriveLibraryKey(const QString &password, const KeyDerivation &derivation) {

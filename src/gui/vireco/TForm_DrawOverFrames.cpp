@@ -1,5 +1,6 @@
 #include "TForm_DrawOverFrames.h"
 
+#include "FieldNumber.h"
 #include "HandlerGuard.h"
 #include "OverlayTypes.h"
 #include "Placement.h"
@@ -44,13 +45,6 @@ QImage shippedPicture() {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(1, 1, 91, 86);
     return picture;
-}
-
-// A field's text as a decimal integer; the fallback when it is not one.
-int fieldNumber(const QLineEdit *field, int fallback) {
-    bool ok = false;
-    const int value = field->text().toInt(&ok, 10);
-    return ok ? value : fallback;
 }
 
 QLineEdit *field(QWidget *parent, const char *name, const QString &text, int left, int top, int width) {

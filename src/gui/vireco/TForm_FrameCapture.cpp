@@ -1,5 +1,6 @@
 #include "TForm_FrameCapture.h"
 
+#include "FieldNumber.h"
 #include "HandlerGuard.h"
 #include "Placement.h"
 #include "TCaptureEngine.h"
@@ -17,13 +18,6 @@ namespace {
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, int left, int top,
                     int width = 70) {
     return place(new QPushButton(caption, parent), name, left, top, width, 25);
-}
-
-// A field's text as a decimal integer, 1 when it is not one.
-int countIn(const QLineEdit *field) {
-    bool ok = false;
-    const int value = field->text().toInt(&ok, 10);
-    return ok ? value : 1;
 }
 
 } // namespace
@@ -138,11 +132,11 @@ void TForm_FrameCapture::Button19Click() {
 }
 
 void TForm_FrameCapture::Edit6Change() {
-    engine_->BurstCount = countIn(Edit6);
+    engine_->BurstCount = fieldNumber(Edit6, 1);
 }
 
 void TForm_FrameCapture::Edit9Change() {
-    engine_->BurstInterval = countIn(Edit9);
+    engine_->BurstInterval = fieldNumber(Edit9, 1);
 }
 
 void TForm_FrameCapture::TrackBar1Change() {

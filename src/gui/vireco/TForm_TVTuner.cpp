@@ -1,5 +1,6 @@
 #include "TForm_TVTuner.h"
 
+#include "FieldNumber.h"
 #include "HandlerGuard.h"
 #include "Placement.h"
 #include "TCaptureEngine.h"
@@ -22,13 +23,6 @@ void lines(QWidget *parent, const QStringList &texts, int left, int top) {
         line->adjustSize();
         top += 14;
     }
-}
-
-// What the user typed, read as a decimal number; anything else reads 0.
-int numberIn(const QLineEdit *field) {
-    bool isNumber = false;
-    const int number = field->text().trimmed().toInt(&isNumber, 10);
-    return isNumber ? number : 0;
 }
 
 } // namespace
@@ -119,11 +113,11 @@ void TForm_TVTuner::Button2Click() {
 }
 
 void TForm_TVTuner::Button3Click() {
-    engine_->setTVCountryCode(numberIn(Edit7));
+    engine_->setTVCountryCode(fieldNumber(Edit7, 0));
 }
 
 void TForm_TVTuner::Button4Click() {
-    engine_->setTVChannel(numberIn(Edit1));
+    engine_->setTVChannel(fieldNumber(Edit1, 0));
 }
 
 void TForm_TVTuner::RadioButton1Click() {
