@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,9 +27,9 @@ public:
             worker_.detach();
     }
 
-    void add(GstPtr<GstElement> pipeline) {
+    void add(GstPtr<GstElement> pipeline, std::function<void()> afterStop) {
         const std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(pipeline));
+        pending_.push_back({std::move(pipeline), std::move(afterStop)});
         if (!worker_.joinable())
             worker_ = std::thread(&StopQueue::run, this);
         wake_.notify_one();
@@ -46,12 +47,15 @@ private:
             wake_.wait(lock, [this] { return closing_ || !pending_.empty(); });
             if (pending_.empty())
                 return;
-            GstPtr<GstElement> pipeline = std::move(pending_.front());
+            Stop stop = std::move(pending_.front());
             pending_.pop_front();
             busy_ = true;
             lock.unlock();
-            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-            pipeline.reset();
+            if (stop.pipeline)
+                gst_element_set_state(stop.pipeline.get(), GST_STATE_NULL);
+            stop.pipeline.reset();
+            if (stop.afterStop)
+                stop.afterStop();
             lock.lock();
             busy_ = false;
             if (pending_.empty())
@@ -61,7 +65,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::deque<GstPtr<GstElement>> pending_;
+    struct Stop {
+        GstPtr<GstElement> pipeline;
+        std::function<void()> afterStop;
+    };
+    std::deque<Stop> pending_;
     bool busy_ = false;
     bool closing_ = false;
     std::thread worker_;
@@ -74,9 +82,9 @@ StopQueue &stopQueue() {
 
 } // namespace
 
-void stopInBackground(GstPtr<GstElement> pipeline) {
-    if (pipeline)
-        stopQueue().add(std::move(pipeline));
+void stopInBackground(GstPtr<GstElement> pipeline, std::function<void()> afterStop) {
+    if (pipeline || afterStop)
+        stopQueue().add(std::move(pipeline), std::move(afterStop));
 }
 
 void waitForBackgroundStops() {

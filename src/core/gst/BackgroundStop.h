@@ -2,10 +2,14 @@
 
 #include "GstPtr.h"
 
+#include <functional>
+
 // Takes pipelines to NULL and lets them go on a thread of their own: a decoder stuck on a broken
 // file, or a sink slow to close, then costs the caller nothing. Stops run one after another in the
-// order they were handed over.
-void stopInBackground(GstPtr<GstElement> pipeline);
+// order they were handed over. afterStop runs on the stopping thread once the pipeline is NULL and
+// let go (also when there was no pipeline: after every stop handed over before it); it must only
+// hand over to another thread, through a CallbackLink.
+void stopInBackground(GstPtr<GstElement> pipeline, std::function<void()> afterStop = {});
 
 // Waits until every pipeline handed over so far has stopped and been let go, so that the files and
 // devices they held are free.
