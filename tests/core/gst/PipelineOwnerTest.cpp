@@ -153,7 +153,6 @@ TEST(PipelineOwnerTest, AnOwnerDestroyedWhileItsPipelineStreamsHearsNothingMoreA
     owner->data.reset();
     // Frames are still being handed off, and some are queued for the owner, as it goes.
     owner.reset();
-    QTest::qWait(50);
     waitForBackgroundStops();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shared.expired()) << "the stopped pipeline still holds the callback's data";
