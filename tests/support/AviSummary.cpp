@@ -35,6 +35,21 @@ AviSummary readAviSummary(const QString &path) {
         summary.openDml = true;
         summary.totalFrames = std::max<qint64>(summary.totalFrames, word(head, dmlh + 8));
     }
+    // The chunks of the first RIFF chunk, one after another, up to its index.
+    const qint64 riffEnd = std::min<qint64>(8 + qint64(word(head, 4)), file.size());
+    for (qint64 at = 12; at + 8 <= riffEnd;) {
+        if (!file.seek(at))
+            break;
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            break;
+        const qint64 size = word(chunk, 4);
+        if (chunk.startsWith("idx1")) {
+            summary.indexEntries = size / 16;
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
     summary.valid = true;
     return summary;
 }

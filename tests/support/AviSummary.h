@@ -10,5 +10,6 @@ struct AviSummary {
     qint64 totalFrames = 0;
     qint64 microsecondsPerFrame = 0;
     bool openDml = false;
+    qint64 indexEntries = 0; // of the idx1 index closing the first RIFF chunk; 0 without one
 };
 AviSummary readAviSummary(const QString &path);

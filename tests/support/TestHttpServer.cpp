@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +19,10 @@ struct TestHttpServer::Running {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+    std::multiset<std::string> waiting; // the paths of the requests held
 };
 
 TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::make_unique<Running>()) {
@@ -23,6 +30,14 @@ TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::
     // Every answer closes its connection: a client that keeps connections open (a web page's) would
     // otherwise hold the server's end for seconds after the test.
     server.set_keep_alive_max_count(1);
+    server.set_pre_routing_handler(
+        [running = running_.get()](const httplib::Request &request, httplib::Response &) {
+            std::unique_lock lock(running->mutex);
+            const auto waiting = running->waiting.insert(request.path);
+            running->released.wait(lock, [running] { return !running->held; });
+            running->waiting.erase(waiting);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     if (!servedFolder.empty() && !server.set_mount_point("/", servedFolder))
         throw std::runtime_error("cannot serve " + servedFolder);
     server.Get("/", [](const httplib::Request &, httplib::Response &response) {
@@ -69,6 +84,7 @@ TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::
 }
 
 TestHttpServer::~TestHttpServer() {
+    release();
     // A stop that comes before the thread has begun to listen is lost, and the thread would then
     // wait for a connection for ever: let it begin first.
     while (!running_->server.is_running() && !running_->finished)
@@ -76,6 +92,22 @@ TestHttpServer::~TestHttpServer() {
     running_->server.stop();
     if (running_->thread.joinable())
         running_->thread.join();
+}
+
+void TestHttpServer::hold() {
+    const std::lock_guard lock(running_->mutex);
+    running_->held = true;
+}
+
+void TestHttpServer::release() {
+    const std::lock_guard lock(running_->mutex);
+    running_->held = false;
+    running_->released.notify_all();
+}
+
+int TestHttpServer::heldRequests(const std::string &path) const {
+    const std::lock_guard lock(running_->mutex);
+    return int(path.empty() ? running_->waiting.size() : running_->waiting.count(path));
 }
 
 std::string TestHttpServer::knownBytes(size_t size) {

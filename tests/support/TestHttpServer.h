@@ -13,7 +13,8 @@
 //   .../dropped  200, announcing 1 MB and closing the connection after 64 KB
 //   the files of servedFolder, when one is given
 //   anything else 404
-// It serves on its own thread from construction to destruction.
+// It serves on its own thread from construction to destruction. Its answers can be held back, as by
+// a server that takes requests but has stopped answering them.
 class TestHttpServer {
 public:
     explicit TestHttpServer(const std::string &servedFolder = {});
@@ -26,6 +27,12 @@ public:
     std::string address() const;
     // The bytes the server's files are made of.
     static std::string knownBytes(size_t size);
+
+    // From hold() to release() (or the server's end) every request is read but not answered.
+    void hold();
+    void release();
+    // The requests for that path (any path: empty) being held now.
+    int heldRequests(const std::string &path = {}) const;
 
 private:
     struct Running;

@@ -39,6 +39,7 @@ class MediaPlayer;
 class TMediaForm;
 class TImage;
 class TForme2;
+struct UpgradeCheck;
 class TStatusBar;
 struct PictureFile;
 struct ImportReport;
@@ -215,6 +216,11 @@ public:
 
     // ---- Checking for a newer version: TForm1Upgrade ----------------------------------------------
     void BitBtn12Click();
+    // What follows the information file's check: the messages, the question, the download and the
+    // restart, all on the window's thread.
+    void upgradeChecked(const QString &server, const QByteArray &key, const UpgradeCheck &check);
+    // From the click until the check has ended; a click meanwhile starts no second one.
+    bool upgradeChecking = false;
 
     // ---- Skins, companion programs, help and about: TForm1Companions -------------------------------
     void N51Click();

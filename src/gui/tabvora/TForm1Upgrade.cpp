@@ -5,6 +5,7 @@
 #include "ApplicationTitle.h"
 #include "BackgroundCall.h"
 #include "Dialogs.h"
+#include "HandlerGuard.h"
 #include "LongOperation.h"
 #include "ProgramFolder.h"
 #include "ProgramRestart.h"
@@ -15,6 +16,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QtConcurrent>
 
 #include <atomic>
 
@@ -86,10 +90,27 @@ constexpr qint64 progressIntervalMs = 100;
 } // namespace
 
 void TForm1::BitBtn12Click() {
+    if (upgradeChecking)
+        return;
+    upgradeChecking = true;
     const QString server = serverAddress();
     const QByteArray key = upgradePublicKey();
-    UpgradeCheck check;
-    runInBackground(commandSurfaces(), [&] { check = checkForUpgrade(server, programVersionNumber, key); });
+    // The information file is fetched in the background, as the upgrade component always did: the
+    // window's commands stay as they are while the server is asked. The answer comes back through
+    // the application, which outlives every request still on its way; the window is looked for on
+    // its own thread. What follows asks and may download, so it never starts inside a long operation.
+    QtConcurrent::run([server, key] { return checkForUpgrade(server, programVersionNumber, key); })
+        .then(QCoreApplication::instance(),
+              [window = QPointer<TForm1>(this), server, key](const UpgradeCheck &check) {
+                  if (window)
+                      LongOperation::whenNoneRuns(window, [form = window.get(), server, key, check] {
+                          runGuarded([&] { form->upgradeChecked(server, key, check); });
+                      });
+              });
+}
+
+void TForm1::upgradeChecked(const QString &server, const QByteArray &key, const UpgradeCheck &check) {
+    const QScopeGuard ended([this] { upgradeChecking = false; });
     if (check.outcome != UpgradeOutcome::Available) {
         tellFailure(check.outcome, check.file);
         return;

@@ -173,16 +173,10 @@ void TForm1::HelpMenuClick() {
 }
 
 void TForm1::Timer2Timer() {
-    if (Forme2 && serverReachable(serverAddress() + QStringLiteral("/gtpup/4/tip.html"))) {
-        Forme2->Timer1->start();
-        Forme2->setAlphaBlendValue(255);
-        // From below the work area's bottom, no height at all; the rise moves it into place.
-        const QRect area = Forme2->workArea();
-        Forme2->setGeometry(Forme2->x(), area.y() + area.height(), Forme2->width(), 0);
-        Forme2->raise();
-        Forme2->setPhase(1);
-        Forme2->show();
-    }
+    // A check in the background: the tip rises when the server answers, and this window's commands
+    // stay as they are while it asks.
+    if (Forme2)
+        Forme2->riseWhenReachable(serverAddress() + QStringLiteral("/gtpup/4/tip.html"));
     // The first check comes 8 seconds after start-up, the others every 20 minutes.
     Timer2->setInterval(1'200'000);
 }

@@ -60,7 +60,10 @@ protected:
     void select(int row) { form->Lv1->setCurrentItem(form->Lv1->topLevelItem(row)); }
     MediaPlayer &player() { return *form->MediaPlayer1; }
     // Runs the window until the song is heard playing.
-    void waitUntilPlaying() { QTRY_VERIFY_WITH_TIMEOUT(player().position() > 0, 10000); }
+    void waitUntilPlaying() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return player().position() > 0; }, 10000))
+            << "the song never started playing";
+    }
     bool titleShown() const { return form->Edit2->isVisibleTo(form.get()); }
     bool barShown() const { return form->TrackBar1->isVisibleTo(form.get()); }
 
@@ -124,13 +127,14 @@ TEST_F(PlaylistTest, ASongPlaysToItsEndAndTheBarThenDoesNothing) {
 TEST_F(PlaylistTest, PlayRestartsAndStopHidesTheBar) {
     add(makeSong(songs.filePath(QStringLiteral("long.wav")), 4, "wavenc"));
     form->SpeedButton5->click();
-    waitUntilPlaying();
+    ASSERT_NO_FATAL_FAILURE(waitUntilPlaying());
     // A press of the arrow key on the bar is the user's: it seeks.
     form->Timer3Timer();
     form->TrackBar1->setFocus();
     pressKey(form->TrackBar1, Qt::Key_Right);
     pressKey(form->TrackBar1, Qt::Key_Right);
-    QTRY_VERIFY_WITH_TIMEOUT(player().position() >= 2000, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return player().position() >= 2000; }, 5000))
+        << "the bar's arrow key did not seek: " << player().position();
 
     form->SpeedButton5->click();
     EXPECT_LT(player().position(), 1000) << "play starts the song again";
@@ -152,7 +156,7 @@ TEST_F(PlaylistTest, TheTimersChangesToTheBarNeverSeek) {
     form->TrackBar1->setRange(0, 300);
     form->TrackBar1->setValue(299);
     form->SpeedButton5->click();
-    waitUntilPlaying();
+    ASSERT_NO_FATAL_FAILURE(waitUntilPlaying());
     form->Timer3Timer();
     EXPECT_EQ(form->TrackBar1->maximum(), int(player().length() / 1000));
     EXPECT_EQ(form->TrackBar1->value(), int(player().position() / 1000));
@@ -178,9 +182,9 @@ TEST_F(PlaylistTest, AFileThatCannotPlayIsReportedAndTheBarStaysUntilStop) {
         dialogs->calls.clear();
         select(row);
         form->SpeedButton5->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs->messages(),
-                                  QStringList{QStringLiteral("无法播放，请检查路径或者文件名是否正确！")},
-                                  10000);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs->messages().isEmpty(); }, 10000));
+        EXPECT_EQ(dialogs->messages(),
+                  QStringList{QStringLiteral("无法播放，请检查路径或者文件名是否正确！")});
         EXPECT_EQ(dialogs->calls.back().caption, QStringLiteral("错误"));
         EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Error);
         EXPECT_TRUE(barShown());
@@ -195,7 +199,7 @@ TEST_F(PlaylistTest, SpacePausesAndResumesInThePlaylist) {
     form->Lv1->setFocus();
     pressKey(form->Lv1, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(player().mode(), MediaPlayer::Mode::Playing);
-    waitUntilPlaying();
+    ASSERT_NO_FATAL_FAILURE(waitUntilPlaying());
     pressKey(form->Lv1, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(player().mode(), MediaPlayer::Mode::Paused);
     pressKey(form->Lv1, Qt::Key_Space, QStringLiteral(" "));
@@ -216,9 +220,9 @@ TEST_F(PlaylistTest, SpeedAndLoopAreSetFromThePageAndTheMenu) {
     EXPECT_TRUE(slowest->isChecked());
 
     form->SpeedButton5->click();
-    waitUntilPlaying();
+    ASSERT_NO_FATAL_FAILURE(waitUntilPlaying());
     form->LoopStartButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(player().position() > 300, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return player().position() > 300; }, 5000));
     form->LoopEndItem->trigger();
     EXPECT_TRUE(player().looping());
     EXPECT_TRUE(form->LoopLabel->text().startsWith(QStringLiteral("循环：A 0:00 – B 0:0")))

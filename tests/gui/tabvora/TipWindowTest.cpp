@@ -5,8 +5,10 @@
 #include "TestHttpServer.h"
 #include "WebPageWait.h"
 
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,10 +34,19 @@ protected:
         tip = std::make_unique<TForme2>();
         form->Forme2 = tip.get();
         tip->clock = [this] { return now; };
+        // The animation moves by the test's ticks alone, also while the test waits for a check's answer.
+        QObject::disconnect(tip->Timer1, &QTimer::timeout, tip.get(), nullptr);
     }
     void TearDown() override {
         form.reset();
         qunsetenv("TABVORA_SERVER");
+    }
+
+    // The main window's tip check, run until its answer has come.
+    void checkForTip() {
+        QSignalSpy checked(tip.get(), &TForme2::checked);
+        form->Timer2Timer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !checked.isEmpty(); }, 30'000)) << "no answer came";
     }
 
     void ticks(int count) {
@@ -55,7 +66,7 @@ TEST_F(TipWindowTest, RisesHoldsTenSecondsAndFades) {
     EXPECT_TRUE(tip->isHidden());
 
     form->Timer2->setInterval(8000);
-    form->Timer2Timer();
+    ASSERT_NO_FATAL_FAILURE(checkForTip());
     EXPECT_EQ(form->Timer2->interval(), 1'200'000);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_TRUE(tip->Timer1->isActive());
@@ -97,7 +108,7 @@ TEST_F(TipWindowTest, RisesHoldsTenSecondsAndFades) {
 }
 
 TEST_F(TipWindowTest, ClosedTipComesBackAtTheNextCheckWhileTheServerAnswers) {
-    form->Timer2Timer();
+    ASSERT_NO_FATAL_FAILURE(checkForTip());
     ticks(50);
     QTest::mouseClick(tip->SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(tip->isHidden());
@@ -106,7 +117,7 @@ TEST_F(TipWindowTest, ClosedTipComesBackAtTheNextCheckWhileTheServerAnswers) {
     EXPECT_EQ(tip->height(), 60);
     EXPECT_TRUE(tip->isHidden());
 
-    form->Timer2Timer();
+    ASSERT_NO_FATAL_FAILURE(checkForTip());
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->phase(), 1);
     EXPECT_EQ(tip->height(), 0);
@@ -116,10 +127,35 @@ TEST_F(TipWindowTest, ClosedTipComesBackAtTheNextCheckWhileTheServerAnswers) {
     tip->Timer1->stop();
     qputenv("TABVORA_SERVER", QByteArray::fromStdString(server.address() + "/gone"));
     form->Timer2->setInterval(8000);
-    form->Timer2Timer();
+    ASSERT_NO_FATAL_FAILURE(checkForTip());
     EXPECT_TRUE(tip->isHidden());
     EXPECT_FALSE(tip->Timer1->isActive());
     EXPECT_EQ(form->Timer2->interval(), 1'200'000);
+}
+
+TEST_F(TipWindowTest, ASilentServerHoldsNothingBackAndTheTipRisesWhenItAnswers) {
+    server.hold();
+    QSignalSpy checked(tip.get(), &TForme2::checked);
+    form->Timer2Timer();
+    EXPECT_EQ(form->Timer2->interval(), 1'200'000);
+    // The handler has ended with the request still unanswered: nothing waits for it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.heldRequests("/gtpup/4/tip.html") == 1; }, 10'000));
+    EXPECT_TRUE(tip->checking());
+    for (QWidget *surface :
+         QList<QWidget *>{form->MainMenu1, form->Panel13, form->Panel8, form->Panel1, form->SpeedButton11})
+        EXPECT_TRUE(surface->isEnabled()) << surface->objectName().toStdString();
+    // The window goes on taking commands.
+    QTest::mouseClick(form->BitBtn7, Qt::LeftButton);
+    EXPECT_EQ(form->PageControl2->currentWidget(), form->TabSheet3);
+    EXPECT_TRUE(checked.isEmpty());
+    EXPECT_TRUE(tip->isHidden());
+
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checked.isEmpty(); }, 10'000));
+    EXPECT_EQ(checked.first().at(0), QVariant(true));
+    EXPECT_FALSE(tip->checking());
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->phase(), 1);
 }
 
 TEST_F(TipWindowTest, PageLoadsOnceBareAndTakesNoRightPress) {
@@ -132,7 +168,7 @@ TEST_F(TipWindowTest, PageLoadsOnceBareAndTakesNoRightPress) {
 
     // Later showings show what was loaded at creation.
     QSignalSpy started(tip->WebBrowser1, &QWebEngineView::loadStarted);
-    form->Timer2Timer();
+    ASSERT_NO_FATAL_FAILURE(checkForTip());
     ticks(180);
     QCoreApplication::processEvents();
     EXPECT_EQ(started.count(), 0);

@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMenuBar>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -85,10 +87,16 @@ protected:
             EXPECT_FALSE(entries.next().contains(QLatin1String(".upgrade-"))) << what;
         EXPECT_TRUE(restartedAs.isEmpty()) << what;
     }
+    // The information file is fetched in the background; the rest follows on the window's thread.
+    void waitForTheCheck() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->upgradeChecking; }, 60'000))
+            << "the check never ended";
+    }
     void checkForUpgrade() {
         openWindow();
         form->show();
         form->BitBtn12->click();
+        waitForTheCheck();
     }
 
     QTemporaryDir release, web, keys;
@@ -102,6 +110,7 @@ TEST_F(WindowUpgradeTest, ANewerSignedVersionIsInstalledAndTheProgramStartsAgain
     form->show();
     dialogs->answers.push_back(Dialogs::Answer::Yes);
     form->N37->trigger();
+    ASSERT_NO_FATAL_FAILURE(waitForTheCheck());
 
     ASSERT_EQ(dialogs->calls.size(), 2u) << dialogs->messages().join(QLatin1Char('|')).toStdString();
     const ScriptedDialogs::Call &question = dialogs->calls[0];
@@ -120,7 +129,7 @@ TEST_F(WindowUpgradeTest, AnInstalledCopyLeavesTheUpgradeToThePackageManager) {
     QTemporaryDir dataHome;
     const EnvironmentScope home("TABVORA_HOME", QByteArray());
     const EnvironmentScope xdg("XDG_DATA_HOME", dataHome.path().toUtf8());
-    checkForUpgrade();
+    ASSERT_NO_FATAL_FAILURE(checkForUpgrade());
     ASSERT_EQ(dialogs->calls.size(), 1u) << dialogs->messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs->calls[0].text,
               QStringLiteral(
@@ -134,7 +143,7 @@ TEST_F(WindowUpgradeTest, AnInstalledCopyLeavesTheUpgradeToThePackageManager) {
 TEST_F(WindowUpgradeTest, ALaterUpgradeChangesNothing) {
     sign(5001);
     dialogs->answers.push_back(Dialogs::Answer::No);
-    checkForUpgrade();
+    ASSERT_NO_FATAL_FAILURE(checkForUpgrade());
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].buttonTexts.value(1), QStringLiteral("以后再说"));
     expectUnchanged("later");
@@ -178,12 +187,35 @@ TEST_F(WindowUpgradeTest, FilesThatDoNotVerifyAreRefusedWithNothingReplaced) {
         dialogs->calls.clear();
         if (refused.asked)
             dialogs->answers.push_back(Dialogs::Answer::Yes);
-        checkForUpgrade();
+        ASSERT_NO_FATAL_FAILURE(checkForUpgrade());
         ASSERT_EQ(dialogs->calls.size(), refused.asked ? 2u : 1u) << refused.what;
         EXPECT_EQ(dialogs->calls.back().text, refused.message) << refused.what;
         expectUnchanged(refused.what);
     }
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.path()).absolutePath() + QStringLiteral("/tabvora")));
+}
+
+TEST_F(WindowUpgradeTest, ASilentServerHoldsNoCommandBack) {
+    sign(programVersionNumber);
+    openWindow();
+    form->show();
+    http.hold();
+    form->BitBtn12->click();
+    // The click has ended with the request still unanswered: nothing waits for it.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return http.heldRequests("/gtpup/AutoUpgraderPro.inf") == 1; }, 10'000));
+    EXPECT_TRUE(form->upgradeChecking);
+    for (QWidget *surface :
+         QList<QWidget *>{form->MainMenu1, form->Panel13, form->Panel8, form->Panel1, form->SpeedButton11})
+        EXPECT_TRUE(surface->isEnabled()) << surface->objectName().toStdString();
+    // The window goes on taking commands.
+    QTest::mouseClick(form->BitBtn7, Qt::LeftButton);
+    EXPECT_EQ(form->PageControl2->currentWidget(), form->TabSheet3);
+    EXPECT_TRUE(dialogs->calls.empty());
+
+    http.release();
+    ASSERT_NO_FATAL_FAILURE(waitForTheCheck());
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("当前已是最新版本。")});
 }
 
 TEST_F(WindowUpgradeTest, WithoutANewerVersionTheUserIsToldWhy) {
@@ -196,7 +228,7 @@ TEST_F(WindowUpgradeTest, WithoutANewerVersionTheUserIsToldWhy) {
     for (const auto &[prepare, message] : cases) {
         prepare();
         dialogs->calls.clear();
-        checkForUpgrade();
+        ASSERT_NO_FATAL_FAILURE(checkForUpgrade());
         EXPECT_EQ(dialogs->messages(), QStringList{message});
         expectUnchanged(qPrintable(message));
     }

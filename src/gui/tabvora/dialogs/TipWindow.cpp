@@ -3,19 +3,23 @@
 #include "HandlerGuard.h"
 #include "ObjectNames.h"
 #include "ServerAddress.h"
+#include "UrlReachable.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QWindow>
+#include <QtConcurrent>
 
 #include <cstdlib>
 
@@ -124,6 +128,36 @@ void TForme2::WebBrowser1DocumentComplete() {
 QRect TForme2::workArea() const {
     const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
     return where ? where->availableGeometry() : QRect();
+}
+
+void TForme2::riseWhenReachable(const QString &address) {
+    // A silent server holds a check for up to half a minute; one asked for meanwhile is that one.
+    if (checking_)
+        return;
+    checking_ = true;
+    // The answer comes back through the application, which outlives every request still on its
+    // way; this window is looked for on the window's thread, where it is made and let go.
+    QtConcurrent::run([address] {
+        return UrlReachable(address);
+    }).then(QCoreApplication::instance(), [tip = QPointer<TForme2>(this)](bool reachable) {
+        if (!tip)
+            return;
+        tip->checking_ = false;
+        if (reachable)
+            runGuarded([&] { tip->startRising(); });
+        emit tip->checked(reachable);
+    });
+}
+
+void TForme2::startRising() {
+    Timer1->start();
+    setAlphaBlendValue(255);
+    // From below the work area's bottom, no height at all; the rise moves it into place.
+    const QRect area = workArea();
+    setGeometry(x(), area.y() + area.height(), width(), 0);
+    raise();
+    setPhase(1);
+    show();
 }
 
 void TForme2::setAlphaBlendValue(int alpha) {

@@ -25,6 +25,14 @@ public:
     void SpeedButton1Click();
     void FormMouseDown(Qt::MouseButton button);
 
+    // The tip check: the server is asked for the page at address off the window's thread, and the
+    // tip rises once it answers. Nothing of any window is held back meanwhile, and a check still
+    // on its way is not started again.
+    void riseWhenReachable(const QString &address);
+    bool checking() const { return checking_; }
+    // From below the work area, no height at all, fully opaque; the animation moves it into place.
+    void startRising();
+
     // 1 rise, 2 hold, 3 fade; 0 before the first showing.
     int phase() const { return phase_; }
     void setPhase(int phase) { phase_ = phase; }
@@ -48,6 +56,10 @@ public:
     QWebEngineView *WebBrowser1;
     QTimer *Timer1;
 
+signals:
+    // A check's answer has come: whether the server answered (and the tip rose).
+    void checked(bool reachable);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +70,7 @@ private:
     void drawBottomBorder();
     void layOutChildren();
 
+    bool checking_ = false;
     int phase_ = 0;
     QDateTime holdStart_;
     int alpha_ = 255;
