@@ -1,11 +1,10 @@
 #include "AudioInput.h"
 #include "SoundInputSetting.h"
 
+#include "AppCallbacks.h"
 #include "GstPtr.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
-
-#include <QPointer>
 
 #include <gst/app/gstappsink.h>
 
@@ -18,23 +17,15 @@ namespace {
 // dropped, so that a busy window thread does not pile up memory.
 constexpr int maxPendingBlocks = 64;
 
-} // namespace
-
-struct AudioInput::Pipeline {
-    GstPtr<GstElement> pipeline;
-    GstPtr<GstElement> sink;
-    QPointer<AudioInput> owner;
-    quint64 generation = 0;
+// What the sink's callback shares with the input. The calls it posts run only while the pipeline's
+// gate is open, and so while the pipeline, and this with it, is still there.
+struct Samples {
+    CallbackLink link;
+    AudioInput *input = nullptr;
     std::atomic<int> pending{0};
-
-    ~Pipeline() {
-        if (!pipeline)
-            return;
-        // Stopping first joins GStreamer's threads, so no callback runs once they are removed.
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        gst_bus_set_sync_handler(GST_ELEMENT_BUS(pipeline.get()), nullptr, nullptr, nullptr);
-    }
 };
+
+} // namespace
 
 AudioInput::AudioInput(QObject *parent) : QObject(parent) {
     ensureGstInitialised();
@@ -53,20 +44,28 @@ bool AudioInput::start() {
         fail(parsed.error);
         return false;
     }
-    auto pipeline = std::make_unique<Pipeline>();
-    pipeline->owner = this;
-    pipeline->generation = ++generation_;
-    pipeline->pipeline = std::move(parsed.pipeline);
-    pipeline->sink = elementByName(pipeline->pipeline.get(), "samples");
-    if (!pipeline->sink) {
+    auto pipeline =
+        std::make_unique<PipelineOwner>(this, std::move(parsed.pipeline), [this](GstMessage *message) {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                const GstPtr<GError> error = errorOf(message);
+                fail(QString::fromUtf8(error ? error->message : "audio input error"));
+            } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+                fail(QStringLiteral("the audio input ended"));
+            }
+        });
+    const GstPtr<GstElement> sink = elementByName(pipeline->get(), "samples");
+    if (!sink) {
         fail(QStringLiteral("no sample sink in the input pipeline"));
         return false;
     }
 
-    // GStreamer's threads: both callbacks copy what they got and hand it over to the owner's thread.
+    // GStreamer's thread: copies what it got and hands it over to the owner's thread.
+    auto samples = std::make_shared<Samples>();
+    samples->link = pipeline->gate().link();
+    samples->input = this;
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink *sink, gpointer data) -> GstFlowReturn {
-        auto *self = static_cast<Pipeline *>(data);
+        Samples *self = &PipelineOwner::dataOf<Samples>(data);
         const GstPtr<GstSample> sample(gst_app_sink_pull_sample(sink));
         if (!sample)
             return GST_FLOW_EOS;
@@ -81,51 +80,21 @@ bool AudioInput::start() {
             self->pending.fetch_sub(1);
             return GST_FLOW_OK;
         }
-        postToOwner(self->owner,
-                    [generation = self->generation, block = std::move(block)](AudioInput *input) {
-                        // The pipeline may have been stopped or replaced since; only the current one
-                        // delivers.
-                        if (Pipeline *current = input->current(generation)) {
-                            current->pending.fetch_sub(1);
-                            input->deliver(block);
-                        }
-                    });
+        self->link.post([self, block = std::move(block)] {
+            self->pending.fetch_sub(1);
+            self->input->deliver(block);
+        });
         return GST_FLOW_OK;
     };
-    Pipeline *raw = pipeline.get();
-    gst_app_sink_set_callbacks(GST_APP_SINK(pipeline->sink.get()), &callbacks, raw, nullptr);
-    gst_bus_set_sync_handler(
-        GST_ELEMENT_BUS(pipeline->pipeline.get()),
-        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
-            auto *self = static_cast<Pipeline *>(data);
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                const GstPtr<GError> error = errorOf(message);
-                const QString text = QString::fromUtf8(error ? error->message : "audio input error");
-                postToOwner(self->owner, [generation = self->generation, text](AudioInput *input) {
-                    if (input->current(generation))
-                        input->fail(text);
-                });
-            } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-                postToOwner(self->owner, [generation = self->generation](AudioInput *input) {
-                    if (input->current(generation))
-                        input->fail(QStringLiteral("the audio input ended"));
-                });
-            }
-            return dropMessage(message);
-        },
-        raw, nullptr);
+    setAppSinkCallbacks(*pipeline, sink.get(), callbacks, samples);
 
     pipeline_ = std::move(pipeline);
     // A live source does not preroll: the change to playing is answered at once.
-    if (gst_element_set_state(pipeline_->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (pipeline_->setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         fail(QStringLiteral("cannot start the audio input %1").arg(soundInputDescription()));
         return false;
     }
     return true;
-}
-
-AudioInput::Pipeline *AudioInput::current(quint64 generation) const {
-    return pipeline_ && pipeline_->generation == generation ? pipeline_.get() : nullptr;
 }
 
 void AudioInput::stop() {

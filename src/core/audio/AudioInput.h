@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class PipelineOwner;
+
 // Listens to the sound input over GStreamer and hands the samples, mono 32-bit float at 44,100
 // samples per second, to the thread that owns it, block by block as the source delivers them. The
 // input is a setting (TABVORA_AUDIO_SOURCE, a GStreamer element description, "autoaudiosrc" by
@@ -30,11 +32,8 @@ signals:
     void failed(const QString &message);
 
 private:
-    struct Pipeline;
-    Pipeline *current(quint64 generation) const;
     void deliver(const QList<float> &block);
     void fail(const QString &message);
 
-    std::unique_ptr<Pipeline> pipeline_;
-    quint64 generation_ = 0;
+    std::unique_ptr<PipelineOwner> pipeline_;
 };

@@ -2,35 +2,35 @@
 
 #include "GstPtr.h"
 #include "MonotonicClock.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 #include "WaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
 
 #include <gst/app/gstappsrc.h>
+
+#include <atomic>
+
+namespace {
+
+// What the output's probe shares with the service: whether a clip's first samples are still awaited.
+struct ClipWatch {
+    CallbackLink link;
+    AudioService *service = nullptr; // touched only by calls posted through link
+    std::atomic<bool> clipPending{false};
+};
+
+} // namespace
 
 // A live pipeline that stays playing: each clip is one buffer pushed into its source, timestamped
 // on arrival, so it reaches the output at once.
 struct AudioService::Pipeline {
-    GstPtr<GstElement> pipeline;
+    std::unique_ptr<PipelineOwner> owner;
     GstPtr<GstElement> source;
-    GstPtr<GstPad> outputPad;
-    gulong probe = 0;
-    std::atomic<bool> clipPending{false};
-    QPointer<AudioService> owner;
+    std::shared_ptr<ClipWatch> watch;
     WaveFormat format{0, 0, 0};
-
-    ~Pipeline() {
-        if (outputPad && probe)
-            gst_pad_remove_probe(outputPad.get(), probe);
-        if (pipeline) {
-            gst_bus_set_sync_handler(GST_ELEMENT_BUS(pipeline.get()), nullptr, nullptr, nullptr);
-            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        }
-    }
 };
 
 QString AudioService::outputDescription() {
@@ -55,40 +55,34 @@ bool AudioService::ensurePipeline() {
         return false;
     }
     auto pipeline = std::make_unique<Pipeline>();
-    pipeline->owner = this;
-    pipeline->pipeline = std::move(parsed.pipeline);
-    pipeline->source = elementByName(pipeline->pipeline.get(), "source");
-    const GstPtr<GstElement> output = elementByName(pipeline->pipeline.get(), "output");
-    if (!pipeline->source || !output)
-        return false;
-    pipeline->outputPad = staticPad(output.get(), "sink");
-
-    // GStreamer's threads: both callbacks only hand over to the service's thread.
-    Pipeline *raw = pipeline.get();
-    pipeline->probe = gst_pad_add_probe(
-        pipeline->outputPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
-            auto *self = static_cast<Pipeline *>(data);
-            if (self->clipPending.exchange(false))
-                postToOwner(self->owner, [now = monotonicNow()](AudioService *service) {
-                    service->reportClipStarted(now);
-                });
-            return GST_PAD_PROBE_OK;
-        },
-        raw, nullptr);
-    gst_bus_set_sync_handler(
-        GST_ELEMENT_BUS(pipeline->pipeline.get()),
-        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+    pipeline->owner =
+        std::make_unique<PipelineOwner>(this, std::move(parsed.pipeline), [this](GstMessage *message) {
             if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
                 const GstPtr<GError> error = errorOf(message);
-                const QString text = QString::fromUtf8(error ? error->message : "audio output error");
-                postToOwner(static_cast<Pipeline *>(data)->owner,
-                            [text](AudioService *service) { service->reportError(text); });
+                reportError(QString::fromUtf8(error ? error->message : "audio output error"));
             }
-            return dropMessage(message);
+        });
+    PipelineOwner &owner = *pipeline->owner;
+    pipeline->source = elementByName(owner.get(), "source");
+    const GstPtr<GstElement> output = elementByName(owner.get(), "output");
+    const GstPtr<GstPad> outputPad = output ? staticPad(output.get(), "sink") : nullptr;
+    if (!pipeline->source || !outputPad)
+        return false;
+    pipeline->watch = std::make_shared<ClipWatch>();
+    pipeline->watch->link = owner.gate().link();
+    pipeline->watch->service = this;
+    // GStreamer's thread: only hands over to the service's thread.
+    owner.addProbe(
+        outputPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
+            ClipWatch &watch = PipelineOwner::dataOf<ClipWatch>(data);
+            if (watch.clipPending.exchange(false))
+                watch.link.post(
+                    [service = watch.service, now = monotonicNow()] { service->reportClipStarted(now); });
+            return GST_PAD_PROBE_OK;
         },
-        raw, nullptr);
-    if (gst_element_set_state(pipeline->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        pipeline->watch);
+    if (owner.setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         reportError(QStringLiteral("cannot start the audio output %1").arg(outputDescription()));
         return false;
     }
@@ -124,7 +118,7 @@ bool AudioService::push(const WaveData &data, bool announce) {
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(data.samples.size(), GST_SECOND, bytesPerSecond);
     if (announce) {
         playingUntil_ = monotonicNow() + static_cast<qint64>(GST_BUFFER_DURATION(buffer));
-        pipeline_->clipPending = true;
+        pipeline_->watch->clipPending = true;
     }
     return gst_app_src_push_buffer(GST_APP_SRC(pipeline_->source.get()), buffer) == GST_FLOW_OK;
 }

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 // Plays short sounds over GStreamer without waiting for them: a new sound cuts off the one still

@@ -3,13 +3,12 @@
 #include "AudioService.h"
 #include "GstPtr.h"
 #include "MonotonicClock.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -52,24 +51,30 @@ gint64 nanoseconds(qint64 milliseconds) {
     return milliseconds * static_cast<gint64>(GST_MSECOND);
 }
 
+// What the output's probe shares with the player. The calls it posts run only while the pipeline's
+// gate is open, and so while the player still has that pipeline.
+struct AudioWatch {
+    CallbackLink link;
+    MediaPlayer *player = nullptr;
+    std::atomic<bool> firstAudioPending{false};
+};
+
+// The name of the message the player puts on the bus ahead of each flushing seek.
+constexpr char seekMark[] = "tabvora-seek-mark";
+
 } // namespace
 
 // One opened file: a playbin into the program's audio output, with scaletempo for the speed. The
 // owner's thread keeps its own account of where the pipeline is (prerolled, at its end, seeking)
 // instead of asking GStreamer's state, which would mean waiting for it.
 struct MediaPlayer::Pipeline {
-    GstPtr<GstElement> playbin;
-    GstPtr<GstPad> outputPad;
-    gulong probe = 0;
+    std::unique_ptr<PipelineOwner> owner;
+    std::shared_ptr<AudioWatch> watch;
 
-    // Read on GStreamer's threads.
-    QPointer<MediaPlayer> owner;
-    quint64 generation = 0;
-    std::atomic<bool> firstAudioPending{false};
-    // Counts the flushing seeks: news sent before the latest one is about data it threw away.
-    std::atomic<quint64> seeks{0};
-
-    // The owner's thread only.
+    // Flushing seeks made, and how many of their marks have come through the bus since: news that
+    // comes before the latest seek's mark is about data the seek threw away.
+    quint64 seeks = 0;
+    quint64 seekMarksSeen = 0;
     bool prerolled = false;           // the first preroll is done: seeks are taken from now on
     bool playWhenPrerolled = false;   // play() came while a seek waited for the preroll
     std::optional<qint64> startAt;    // a position asked for before the preroll
@@ -79,15 +84,8 @@ struct MediaPlayer::Pipeline {
     mutable qint64 lastPosition = 0; // answered when the pipeline has no answer (while flushing)
     mutable qint64 lastLength = 0;
 
-    ~Pipeline() {
-        if (!playbin)
-            return;
-        // Stopping first joins GStreamer's threads, so neither callback runs once they are removed.
-        gst_element_set_state(playbin.get(), GST_STATE_NULL);
-        if (outputPad && probe)
-            gst_pad_remove_probe(outputPad.get(), probe);
-        gst_bus_set_sync_handler(GST_ELEMENT_BUS(playbin.get()), nullptr, nullptr, nullptr);
-    }
+    GstElement *playbin() const { return owner->get(); }
+    bool afterLatestSeek() const { return seekMarksSeen == seeks; }
 };
 
 MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) {
@@ -102,11 +100,8 @@ void MediaPlayer::open() {
     const QString path = fileName_;
     requireReadableFile(path);
 
-    auto pipeline = std::make_unique<Pipeline>();
-    pipeline->owner = this;
-    pipeline->generation = ++generation_;
-    pipeline->playbin = owned(gst_element_factory_make("playbin", nullptr));
-    if (!pipeline->playbin)
+    GstPtr<GstElement> playbin = owned(gst_element_factory_make("playbin", nullptr));
+    if (!playbin)
         refuse(path, QStringLiteral("GStreamer 没有 playbin"));
 
     GError *rawError = nullptr;
@@ -117,7 +112,7 @@ void MediaPlayer::open() {
         refuse(path, QStringLiteral("无法建立音频输出 %1: %2")
                          .arg(AudioService::outputDescription(),
                               QString::fromUtf8(outputError ? outputError->message : "")));
-    pipeline->outputPad = staticPad(output.get(), "sink");
+    const GstPtr<GstPad> outputPad = staticPad(output.get(), "sink");
 
     GError *uriError = nullptr;
     const GstPtr<gchar> uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &uriError));
@@ -125,73 +120,63 @@ void MediaPlayer::open() {
     if (!uri)
         refuse(path, QString::fromUtf8(uriError ? uriError->message : ""));
 
-    GstElement *playbin = pipeline->playbin.get();
     // Audio only: a picture inside an MP3 would otherwise open a video window. No volume either: the
     // player has none, and GStreamer's playsink leaks the volume element it would add.
-    gst_util_set_object_arg(G_OBJECT(playbin), "flags", "audio");
-    g_object_set(playbin, "uri", uri.get(), "audio-sink", output.get(), nullptr);
+    gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
+    g_object_set(playbin.get(), "uri", uri.get(), "audio-sink", output.get(), nullptr);
     // Without scaletempo a speed still applies, only the pitch goes with it.
     if (const GstPtr<GstElement> tempo = owned(gst_element_factory_make("scaletempo", nullptr)))
-        g_object_set(playbin, "audio-filter", tempo.get(), nullptr);
+        g_object_set(playbin.get(), "audio-filter", tempo.get(), nullptr);
 
-    // GStreamer's threads: both callbacks only hand over to the player's thread.
-    Pipeline *raw = pipeline.get();
-    if (pipeline->outputPad)
-        pipeline->probe = gst_pad_add_probe(
-            pipeline->outputPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+    auto pipeline = std::make_unique<Pipeline>();
+    pipeline->owner = std::make_unique<PipelineOwner>(
+        this, std::move(playbin), [this](GstMessage *message) { handleMessage(message); });
+    pipeline->watch = std::make_shared<AudioWatch>();
+    pipeline->watch->link = pipeline->owner->gate().link();
+    pipeline->watch->player = this;
+    // GStreamer's thread: only hands over to the player's thread.
+    if (outputPad)
+        pipeline->owner->addProbe(
+            outputPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad *, GstPadProbeInfo *, gpointer data) -> GstPadProbeReturn {
-                auto *self = static_cast<Pipeline *>(data);
-                if (self->firstAudioPending.exchange(false))
-                    postToOwner(self->owner,
-                                [generation = self->generation, now = monotonicNow()](MediaPlayer *player) {
-                                    if (player->current(generation))
-                                        emit player->firstAudio(now);
-                                });
+                AudioWatch &watch = PipelineOwner::dataOf<AudioWatch>(data);
+                if (watch.firstAudioPending.exchange(false))
+                    watch.link.post(
+                        [player = watch.player, now = monotonicNow()] { emit player->firstAudio(now); });
                 return GST_PAD_PROBE_OK;
             },
-            raw, nullptr);
-    gst_bus_set_sync_handler(
-        GST_ELEMENT_BUS(playbin),
-        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
-            const auto *self = static_cast<Pipeline *>(data);
-            const quint64 generation = self->generation;
-            const quint64 seeks = self->seeks;
-            switch (GST_MESSAGE_TYPE(message)) {
-            case GST_MESSAGE_ERROR: {
-                const GstPtr<GError> error = errorOf(message);
-                const QString text = QString::fromUtf8(error ? error->message : "playback error");
-                postToOwner(self->owner,
-                            [generation, text](MediaPlayer *player) { player->failed(generation, text); });
-                break;
-            }
-            case GST_MESSAGE_EOS:
-                postToOwner(self->owner,
-                            [generation, seeks](MediaPlayer *player) { player->ended(generation, seeks); });
-                break;
-            case GST_MESSAGE_ASYNC_DONE:
-                postToOwner(self->owner, [generation, seeks](MediaPlayer *player) {
-                    player->prerolled(generation, seeks);
-                });
-                break;
-            case GST_MESSAGE_SEGMENT_DONE:
-                postToOwner(self->owner, [generation, seeks](MediaPlayer *player) {
-                    player->segmentDone(generation, seeks);
-                });
-                break;
-            default:
-                break;
-            }
-            return dropMessage(message);
-        },
-        raw, nullptr);
+            pipeline->watch);
 
     pipeline_ = std::move(pipeline);
     mode_ = Mode::Open;
     // Prerolling finds out whether the file plays and its length; the answer comes as messages.
-    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-        postToOwner(QPointer<MediaPlayer>(this), [generation = generation_](MediaPlayer *player) {
-            player->failed(generation, QStringLiteral("无法开始播放"));
-        });
+    if (pipeline_->owner->setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        pipeline_->owner->gate().post([this] { failed(QStringLiteral("无法开始播放")); });
+}
+
+void MediaPlayer::handleMessage(GstMessage *message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_APPLICATION:
+        if (gst_message_has_name(message, seekMark))
+            ++pipeline_->seekMarksSeen;
+        break;
+    case GST_MESSAGE_ERROR: {
+        const GstPtr<GError> error = errorOf(message);
+        failed(QString::fromUtf8(error ? error->message : "playback error"));
+        break;
+    }
+    case GST_MESSAGE_EOS:
+        ended();
+        break;
+    case GST_MESSAGE_ASYNC_DONE:
+        prerolled();
+        break;
+    case GST_MESSAGE_SEGMENT_DONE:
+        segmentDone();
+        break;
+    default:
+        break;
+    }
 }
 
 void MediaPlayer::close() {
@@ -201,10 +186,6 @@ void MediaPlayer::close() {
 
 bool MediaPlayer::isOpen() const {
     return pipeline_ != nullptr;
-}
-
-bool MediaPlayer::current(quint64 generation) const {
-    return pipeline_ && pipeline_->generation == generation;
 }
 
 void MediaPlayer::play() {
@@ -224,15 +205,15 @@ void MediaPlayer::play() {
 }
 
 void MediaPlayer::startPlaying() {
-    pipeline_->firstAudioPending = true;
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
+    pipeline_->watch->firstAudioPending = true;
+    pipeline_->owner->setState(GST_STATE_PLAYING);
 }
 
 void MediaPlayer::stop() {
     if (!pipeline_)
         return;
     pipeline_->playWhenPrerolled = false;
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
+    pipeline_->owner->setState(GST_STATE_PAUSED);
     mode_ = Mode::Stopped;
 }
 
@@ -240,7 +221,7 @@ void MediaPlayer::pause() {
     if (!pipeline_ || mode_ != Mode::Playing)
         return;
     pipeline_->playWhenPrerolled = false;
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
+    pipeline_->owner->setState(GST_STATE_PAUSED);
     mode_ = Mode::Paused;
 }
 
@@ -260,7 +241,7 @@ qint64 MediaPlayer::position() const {
     if (p.seekTarget)
         return *p.seekTarget;
     gint64 at = 0;
-    if (gst_element_query_position(p.playbin.get(), GST_FORMAT_TIME, &at) && at >= 0)
+    if (gst_element_query_position(p.playbin(), GST_FORMAT_TIME, &at) && at >= 0)
         p.lastPosition = milliseconds(at);
     const qint64 songLength = length();
     return songLength > 0 ? std::min(p.lastPosition, songLength) : p.lastPosition;
@@ -273,7 +254,7 @@ qint64 MediaPlayer::length() const {
     if (p.atEnd)
         return p.endLength;
     gint64 duration = 0;
-    if (gst_element_query_duration(p.playbin.get(), GST_FORMAT_TIME, &duration) && duration > 0)
+    if (gst_element_query_duration(p.playbin(), GST_FORMAT_TIME, &duration) && duration > 0)
         p.lastLength = milliseconds(duration);
     return p.lastLength;
 }
@@ -308,9 +289,12 @@ void MediaPlayer::seekTo(qint64 milliseconds) {
     }
     p.atEnd = false;
     p.seekTarget = start;
-    // Before the seek: whatever GStreamer posts from now on may already be about the new data.
+    // Marked on the bus before the seek: whatever GStreamer posts after the mark may already be about
+    // the new data.
     ++p.seeks;
-    if (!gst_element_seek(p.playbin.get(), speedPercent_ / 100.0, GST_FORMAT_TIME, GstSeekFlags(flags),
+    gst_bus_post(busOf(p.playbin()).get(),
+                 gst_message_new_application(GST_OBJECT(p.playbin()), gst_structure_new_empty(seekMark)));
+    if (!gst_element_seek(p.playbin(), speedPercent_ / 100.0, GST_FORMAT_TIME, GstSeekFlags(flags),
                           GST_SEEK_TYPE_SET, nanoseconds(start), GST_SEEK_TYPE_SET, stop))
         p.seekTarget.reset();
 }
@@ -341,12 +325,10 @@ bool MediaPlayer::looping() const {
     return loopB_ > loopA_;
 }
 
-void MediaPlayer::prerolled(quint64 generation, quint64 seeks) {
-    if (!current(generation))
-        return;
+void MediaPlayer::prerolled() {
     Pipeline &p = *pipeline_;
     if (p.prerolled) {
-        if (seeks == p.seeks)
+        if (p.afterLatestSeek())
             p.seekTarget.reset();
         return;
     }
@@ -360,32 +342,30 @@ void MediaPlayer::prerolled(quint64 generation, quint64 seeks) {
     }
 }
 
-void MediaPlayer::ended(quint64 generation, quint64 seeks) {
-    // The end of what a seek since has replaced is no end.
-    if (!current(generation) || seeks != pipeline_->seeks)
-        return;
+void MediaPlayer::ended() {
     Pipeline &p = *pipeline_;
+    // The end of what a seek since has replaced is no end.
+    if (!p.afterLatestSeek())
+        return;
     const qint64 songLength = length();
     p.endLength = songLength > 0 ? songLength : position();
     p.atEnd = true;
     p.seekTarget.reset();
-    gst_element_set_state(p.playbin.get(), GST_STATE_PAUSED);
+    p.owner->setState(GST_STATE_PAUSED);
     mode_ = Mode::Stopped;
     emit notify();
 }
 
-void MediaPlayer::segmentDone(quint64 generation, quint64 seeks) {
-    if (!current(generation) || seeks != pipeline_->seeks || !looping())
+void MediaPlayer::segmentDone() {
+    if (!pipeline_->afterLatestSeek() || !looping())
         return;
     // Not flushing: what is on its way to the output plays out, and the loop's start follows it.
-    gst_element_seek(pipeline_->playbin.get(), speedPercent_ / 100.0, GST_FORMAT_TIME,
+    gst_element_seek(pipeline_->playbin(), speedPercent_ / 100.0, GST_FORMAT_TIME,
                      GstSeekFlags(GST_SEEK_FLAG_SEGMENT | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                      nanoseconds(loopA_), GST_SEEK_TYPE_SET, nanoseconds(loopB_));
 }
 
-void MediaPlayer::failed(quint64 generation, const QString &message) {
-    if (!current(generation))
-        return;
+void MediaPlayer::failed(const QString &message) {
     // A file that never started to play did not open; one that played was cut short.
     const bool opening = !pipeline_->prerolled || mode_ == Mode::Open;
     pipeline_.reset();

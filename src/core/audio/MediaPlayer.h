@@ -5,6 +5,8 @@
 
 #include <memory>
 
+typedef struct _GstMessage GstMessage;
+
 // Plays one MP3 or WAV file at a time over GStreamer, into the program's audio output
 // (AudioService::outputDescription()). Times are milliseconds. Nothing here waits on the pipeline:
 // a file that turns out not to play is reported by openFailed, and the end of a song by notify,
@@ -63,14 +65,13 @@ signals:
 
 private:
     struct Pipeline;
-    // What GStreamer reported, handed over to the owner's thread; each names the pipeline it came
-    // from and how many seeks it had seen, so that news of a file closed or of data flushed since is
-    // ignored.
-    void prerolled(quint64 generation, quint64 seeks);
-    void ended(quint64 generation, quint64 seeks);
-    void segmentDone(quint64 generation, quint64 seeks);
-    void failed(quint64 generation, const QString &message);
-    bool current(quint64 generation) const;
+    // The open pipeline's bus messages and what they tell, on the player's thread (a closed
+    // pipeline's news never arrives).
+    void handleMessage(GstMessage *message);
+    void prerolled();
+    void ended();
+    void segmentDone();
+    void failed(const QString &message);
     void startPlaying();
     void seekTo(qint64 milliseconds);
 
@@ -80,5 +81,4 @@ private:
     int speedPercent_ = 100;
     qint64 loopA_ = 0; // the loop is on while loopB_ > loopA_
     qint64 loopB_ = 0;
-    quint64 generation_ = 0;
 };

@@ -1,12 +1,12 @@
 #include "SoundMixer.h"
 
+#include "AppCallbacks.h"
 #include "AudioService.h"
 #include "GstPtr.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 #include "WaveFile.h"
 
-#include <QPointer>
 #include <QtEndian>
 
 #include <gst/app/gstappsrc.h>
@@ -53,13 +53,12 @@ std::ptrdiff_t voiceToDrop(std::span<const MixerVoice> voices, std::size_t grace
     return nearestEnd >= 0 ? nearestEnd : longestSounding;
 }
 
-// The pipeline and what its streaming thread shares with the mixer: voices arrive through
-// `incoming` (the only thing both threads touch, under the lock); the streaming thread owns
-// `voices` and mixes them whenever the source asks for more.
+// What the pipeline's streaming thread shares with the mixer: voices arrive through `incoming` (the
+// only thing both threads touch, under the lock); the streaming thread owns `voices` and mixes them
+// whenever the source asks for more.
 struct SoundMixer::Output {
-    GstPtr<GstElement> pipeline;
-    GstPtr<GstElement> source;
-    QPointer<SoundMixer> owner;
+    CallbackLink link;           // the pipeline's gate
+    SoundMixer *mixer = nullptr; // touched only by calls posted through link
     std::size_t voiceCap = defaultVoiceCap;
 
     std::mutex lock;
@@ -68,16 +67,8 @@ struct SoundMixer::Output {
     std::vector<MixerVoice> voices;
     guint64 framesSent = 0;
 
-    ~Output() {
-        if (pipeline) {
-            gst_bus_set_sync_handler(GST_ELEMENT_BUS(pipeline.get()), nullptr, nullptr, nullptr);
-            // Stops the streaming thread: nothing below runs after this.
-            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        }
-    }
-
     // On the streaming thread: the next buffer of the mix.
-    void fill() {
+    void fill(GstAppSrc *source) {
         std::vector<MixerVoice> arrived;
         {
             const std::lock_guard guard(lock);
@@ -114,11 +105,12 @@ struct SoundMixer::Output {
         framesSent += framesPerBuffer;
         GST_BUFFER_DURATION(buffer) =
             gst_util_uint64_scale(framesSent, GST_SECOND, sampleRate) - GST_BUFFER_PTS(buffer);
-        gst_app_src_push_buffer(GST_APP_SRC(source.get()), buffer);
+        gst_app_src_push_buffer(source, buffer);
 
         if (!started.empty() || !finished.empty())
-            postToOwner(owner, [started = std::move(started), finished = std::move(finished)](
-                                   SoundMixer *mixer) { mixer->report(started, finished); });
+            link.post([mixer = mixer, started = std::move(started), finished = std::move(finished)] {
+                mixer->report(started, finished);
+            });
     }
 };
 
@@ -182,7 +174,7 @@ MixerSamples SoundMixer::decode(const QByteArray &wave) {
 }
 
 bool SoundMixer::ensureOutput() {
-    if (output_)
+    if (pipeline_)
         return true;
     ParsedPipeline parsed =
         parsePipeline(QStringLiteral("appsrc name=source format=time stream-type=stream ! "
@@ -192,49 +184,46 @@ bool SoundMixer::ensureOutput() {
         reportError(parsed.error);
         return false;
     }
-    auto output = std::make_unique<Output>();
-    output->owner = this;
-    output->voiceCap = static_cast<std::size_t>(voiceCap_);
-    output->pipeline = std::move(parsed.pipeline);
-    output->source = elementByName(output->pipeline.get(), "source");
-    const GstPtr<GstElement> sink = elementByName(output->pipeline.get(), "output");
-    if (!output->source || !sink)
+    auto pipeline =
+        std::make_unique<PipelineOwner>(this, std::move(parsed.pipeline), [this](GstMessage *message) {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                const GstPtr<GError> error = errorOf(message);
+                reportError(QString::fromUtf8(error ? error->message : "audio output error"));
+            }
+        });
+    const GstPtr<GstElement> source = elementByName(pipeline->get(), "source");
+    const GstPtr<GstElement> sink = elementByName(pipeline->get(), "output");
+    if (!source || !sink)
         return false;
     shortenDeviceBuffer(sink.get());
     // An automatic output makes its device's sink only while it starts.
-    g_signal_connect(
-        output->pipeline.get(), "deep-element-added",
+    pipeline->connectSignal(
+        pipeline->get(), "deep-element-added",
         G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer) { shortenDeviceBuffer(element); }),
-        nullptr);
+        std::shared_ptr<void>());
 
     const GstPtr<GstCaps> caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(S16),
                                                    "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT,
                                                    sampleRate, "channels", G_TYPE_INT, channels, nullptr));
-    GstAppSrc *source = GST_APP_SRC(output->source.get());
-    gst_app_src_set_caps(source, caps.get());
+    gst_app_src_set_caps(GST_APP_SRC(source.get()), caps.get());
     // One buffer queued at most: the source asks for the next as soon as the last has gone on.
-    gst_app_src_set_max_bytes(source, framesPerBuffer * channels * sizeof(qint16));
+    gst_app_src_set_max_bytes(GST_APP_SRC(source.get()), framesPerBuffer * channels * sizeof(qint16));
+    auto output = std::make_shared<Output>();
+    output->link = pipeline->gate().link();
+    output->mixer = this;
+    output->voiceCap = static_cast<std::size_t>(voiceCap_);
     GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = [](GstAppSrc *, guint, gpointer data) { static_cast<Output *>(data)->fill(); };
-    gst_app_src_set_callbacks(source, &callbacks, output.get(), nullptr);
+    callbacks.need_data = [](GstAppSrc *source, guint, gpointer data) {
+        PipelineOwner::dataOf<Output>(data).fill(source);
+    };
+    setAppSrcCallbacks(*pipeline, source.get(), callbacks, output);
 
-    gst_bus_set_sync_handler(
-        GST_ELEMENT_BUS(output->pipeline.get()),
-        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                const GstPtr<GError> error = errorOf(message);
-                const QString text = QString::fromUtf8(error ? error->message : "audio output error");
-                postToOwner(static_cast<Output *>(data)->owner,
-                            [text](SoundMixer *mixer) { mixer->reportError(text); });
-            }
-            return dropMessage(message);
-        },
-        output.get(), nullptr);
-    if (gst_element_set_state(output->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (pipeline->setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         reportError(
             QStringLiteral("cannot start the audio output %1").arg(AudioService::outputDescription()));
         return false;
     }
+    pipeline_ = std::move(pipeline);
     output_ = std::move(output);
     return true;
 }
@@ -254,22 +243,27 @@ void SoundMixer::prepare() {
 }
 
 void SoundMixer::stop() {
-    output_.reset();
+    dropOutput();
     finishAll();
 }
 
+void SoundMixer::dropOutput() {
+    // The gate closes first: nothing the streaming thread still tells arrives.
+    pipeline_.reset();
+    output_.reset();
+}
+
 void SoundMixer::report(const std::vector<quint64> &started, const std::vector<quint64> &finished) {
-    // Reports of an output already let go name voices no longer active, and are passed over.
+    // Only the running output reports, so the voices it names are active.
     for (quint64 voice : started)
-        if (active_.contains(voice))
-            emit voiceStarted(voice);
+        emit voiceStarted(voice);
     for (quint64 voice : finished)
         if (active_.remove(voice))
             emit voiceFinished(voice);
 }
 
 void SoundMixer::reportError(const QString &message) {
-    output_.reset();
+    dropOutput();
     finishAll();
     emit playbackError(message);
 }

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+class PipelineOwner;
+
 // A sound in the mixer's format: interleaved stereo, 44,100 frames per second, 16 bits. Shared
 // between the voices that play it.
 using MixerSamples = std::shared_ptr<const std::vector<qint16>>;
@@ -79,9 +81,12 @@ private:
     bool ensureOutput();
     void report(const std::vector<quint64> &started, const std::vector<quint64> &finished);
     void reportError(const QString &message);
+    void dropOutput();
     void finishAll();
 
-    std::unique_ptr<Output> output_;
+    // The running output: its pipeline, and what the pipeline's streaming thread shares with it.
+    std::unique_ptr<PipelineOwner> pipeline_;
+    std::shared_ptr<Output> output_;
     QSet<quint64> active_;
     quint64 nextVoice_ = 1;
     int voiceCap_;

@@ -1,14 +1,13 @@
 #include "SoundRecorder.h"
 #include "SoundInputSetting.h"
 
+#include "AppCallbacks.h"
 #include "GstPtr.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 #include "WaveTemplate.h"
 
 #include <QFile>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <gst/app/gstappsink.h>
 
@@ -113,7 +112,10 @@ constexpr qint64 largestData = 0xffffffffLL - 36 - 1;
 } // namespace
 
 struct SoundRecording {
-    QPointer<SoundRecorder> owner;
+    // The pipeline's gate: calls posted through it run only while the recording is under way, and
+    // so while the recorder is there.
+    CallbackLink link;
+    SoundRecorder *recorder = nullptr;
     RecordingTarget file;
     int blockAlign = 1;
 
@@ -126,17 +128,16 @@ struct SoundRecording {
     std::atomic<bool> progressQueued{false};
 
     // Streaming thread.
-    void append(const std::shared_ptr<SoundRecording> &self, const char *data, qint64 size);
-    void breakOff(const std::shared_ptr<SoundRecording> &self, const QString &reason);
+    void append(const char *data, qint64 size);
+    // Any thread.
+    void breakOff(const QString &reason);
     // With the lock held.
-    void reportFailure(const std::shared_ptr<SoundRecording> &self, const QString &reason);
+    void reportFailure(const QString &reason);
     // Owner's thread, with the lock held: the header with the real sizes; an error's reason or empty.
     QString finish();
 };
 
-// Everything is posted with the lock held: once stop() or close() has taken the lock, nothing more
-// of this recording reaches the recorder, which may then go.
-void SoundRecording::append(const std::shared_ptr<SoundRecording> &self, const char *data, qint64 size) {
+void SoundRecording::append(const char *data, qint64 size) {
     const std::lock_guard lock(mutex);
     if (!taking || !failure.isEmpty())
         return;
@@ -150,32 +151,28 @@ void SoundRecording::append(const std::shared_ptr<SoundRecording> &self, const c
         const QString reason = systemReason();
         // Whole sample frames only: a part written before the disk filled goes again.
         file.truncate(waveTemplateSize + dataBytes);
-        reportFailure(self, reason);
+        reportFailure(reason);
         return;
     }
     dataBytes += size;
     written = dataBytes;
     // One report waiting at a time; it tells the count as it is when it arrives.
     if (!progressQueued.exchange(true))
-        postToOwner(owner, [self](SoundRecorder *recorder) {
-            self->progressQueued = false;
-            if (recorder->session_ == self)
-                emit recorder->progress(self->written);
+        link.post([this] {
+            progressQueued = false;
+            emit recorder->progress(written);
         });
 }
 
-void SoundRecording::breakOff(const std::shared_ptr<SoundRecording> &self, const QString &reason) {
+void SoundRecording::breakOff(const QString &reason) {
     const std::lock_guard lock(mutex);
     if (taking && failure.isEmpty())
-        reportFailure(self, reason);
+        reportFailure(reason);
 }
 
-void SoundRecording::reportFailure(const std::shared_ptr<SoundRecording> &self, const QString &reason) {
+void SoundRecording::reportFailure(const QString &reason) {
     failure = reason;
-    postToOwner(owner, [self, reason](SoundRecorder *recorder) {
-        if (recorder->session_ == self)
-            emit recorder->failed(reason);
-    });
+    link.post([this, reason] { emit recorder->failed(reason); });
 }
 
 QString SoundRecording::finish() {
@@ -194,25 +191,9 @@ QString SoundRecording::finish() {
     return {};
 }
 
-// The pipeline of a recording under way, owned by the recorder until it is retired.
-struct SoundRecorder::Pipeline {
-    GstPtr<GstElement> element;
-};
-
 namespace {
 
 using SharedSession = std::shared_ptr<SoundRecording>;
-
-// GStreamer keeps one reference to the session per callback it holds and drops it with the pipeline.
-gpointer holdSession(const SharedSession &session) {
-    return new SharedSession(session);
-}
-void releaseSession(gpointer data) {
-    delete static_cast<SharedSession *>(data);
-}
-const SharedSession &heldSession(gpointer data) {
-    return *static_cast<SharedSession *>(data);
-}
 
 // The mapped bytes of a buffer, unmapped when done.
 class MappedBuffer {
@@ -244,18 +225,17 @@ GstFlowReturn onSample(GstAppSink *sink, gpointer data) {
         return GST_FLOW_OK;
     const MappedBuffer samples(gst_sample_get_buffer(sample.get()));
     if (samples.mapped())
-        heldSession(data)->append(heldSession(data), samples.data(), samples.size());
+        PipelineOwner::dataOf<SoundRecording>(data).append(samples.data(), samples.size());
     return GST_FLOW_OK;
 }
 
-// Any thread that posts: an error ends the recording's intake; everything else is of no interest.
-GstBusSyncReply onMessage(GstBus *, GstMessage *message, gpointer data) {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        const GstPtr<GError> error = errorOf(message);
-        heldSession(data)->breakOff(heldSession(data),
-                                    QString::fromUtf8(error ? error->message : "the sound input failed"));
-    }
-    return dropMessage(message);
+// The error a pipeline posted on its bus and nobody has taken yet, or empty.
+QString pendingError(GstElement *pipeline) {
+    const GstPtr<GstMessage> message(gst_bus_pop_filtered(busOf(pipeline).get(), GST_MESSAGE_ERROR));
+    if (!message)
+        return {};
+    const GstPtr<GError> error = errorOf(message.get());
+    return error ? QString::fromUtf8(error->message) : QString();
 }
 
 } // namespace
@@ -275,7 +255,6 @@ qint64 SoundRecorder::recordedBytes() const {
 void SoundRecorder::start(const QString &path) {
     close();
     auto session = std::make_shared<SoundRecording>();
-    session->owner = this;
     if (!session->file.open(path))
         fail(QStringLiteral("cannot open the recording file %1: %2").arg(path, systemReason()));
     const std::optional<TemplateFormat> format = templateFormat(session->file.readAt(0, waveTemplateSize));
@@ -297,29 +276,35 @@ void SoundRecorder::start(const QString &path) {
     if (!parsed.pipeline)
         fail(QStringLiteral("the sound input %1 cannot be used: %2")
                  .arg(soundInputDescription(), parsed.error));
-    auto pipeline = std::make_unique<Pipeline>();
-    pipeline->element = std::move(parsed.pipeline);
-    const GstPtr<GstElement> sink = elementByName(pipeline->element.get(), "recorder");
+    session->recorder = this;
+    // The owner's thread: an error ends the recording's intake; everything else is of no interest.
+    auto pipeline =
+        std::make_unique<PipelineOwner>(this, std::move(parsed.pipeline), [session](GstMessage *message) {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                const GstPtr<GError> error = errorOf(message);
+                session->breakOff(QString::fromUtf8(error ? error->message : "the sound input failed"));
+            }
+        });
+    session->link = pipeline->gate().link();
+    const GstPtr<GstElement> sink = elementByName(pipeline->get(), "recorder");
     if (!sink)
         fail(QStringLiteral("the sound input %1 cannot be used").arg(soundInputDescription()));
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &onSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, holdSession(session), &releaseSession);
-    gst_bus_set_sync_handler(GST_ELEMENT_BUS(pipeline->element.get()), &onMessage, holdSession(session),
-                             &releaseSession);
+    setAppSinkCallbacks(*pipeline, sink.get(), callbacks, session);
 
-    pipeline_ = std::move(pipeline);
-    if (gst_element_set_state(pipeline_->element.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        retirePipeline();
-        QString reason;
+    if (pipeline->setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        // Why is on the bus; the pipeline goes before its messages would be delivered.
+        const QString reason = pendingError(pipeline->get());
+        pipeline.reset();
         {
             const std::lock_guard lock(session->mutex);
             session->taking = false;
-            reason = session->failure;
         }
         fail(QStringLiteral("the sound input %1 cannot be started: %2")
                  .arg(soundInputDescription(), reason.isEmpty() ? QStringLiteral("refused") : reason));
     }
+    pipeline_ = std::move(pipeline);
     session_ = std::move(session);
 }
 
@@ -327,7 +312,8 @@ void SoundRecorder::stop() {
     if (!session_)
         fail(QStringLiteral("nothing is being recorded"));
     const SharedSession session = std::move(session_);
-    retirePipeline();
+    // Off to a worker; samples that arrive meanwhile find the session no longer taking them.
+    pipeline_.reset();
     const std::lock_guard lock(session->mutex);
     session->taking = false;
     // The header gets the real sizes also after a failure: what was recorded stays playable.
@@ -343,19 +329,10 @@ void SoundRecorder::close() {
     if (!session_)
         return;
     const SharedSession session = std::move(session_);
-    retirePipeline();
+    // Off to a worker; samples that arrive meanwhile find the session no longer taking them.
+    pipeline_.reset();
     const std::lock_guard lock(session->mutex);
     session->taking = false;
     session->file.truncate(waveTemplateSize);
     session->file.close();
-}
-
-void SoundRecorder::retirePipeline() {
-    if (!pipeline_)
-        return;
-    // Stopping waits for the streaming threads to finish; that wait belongs to a worker. Samples that
-    // arrive meanwhile find the session no longer taking them.
-    std::shared_ptr<GstElement> running(pipeline_->element.release(), GstUnref());
-    pipeline_.reset();
-    QThreadPool::globalInstance()->start([running] { gst_element_set_state(running.get(), GST_STATE_NULL); });
 }

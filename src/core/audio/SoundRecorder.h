@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class PipelineOwner;
 // The state a recording shares with GStreamer's threads.
 struct SoundRecording;
 
@@ -46,11 +47,8 @@ signals:
     void failed(const QString &reason);
 
 private:
-    friend struct SoundRecording;
-    struct Pipeline;
-    // Stops the pipeline on a worker; the streaming thread's last calls find the recording closed.
-    void retirePipeline();
-
     std::shared_ptr<SoundRecording> session_;
-    std::unique_ptr<Pipeline> pipeline_;
+    // Stopped when the recording ends (on a worker: the caller never waits for it), which closes its
+    // gate: nothing of the recording reaches the recorder after that.
+    std::unique_ptr<PipelineOwner> pipeline_;
 };

@@ -1,11 +1,14 @@
 #include "MediaPlayer.h"
 
+#include "BackgroundStop.h"
 #include "GstPtr.h"
 #include "MonotonicClock.h"
 #include "PipelineParsing.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -331,17 +334,32 @@ TEST_F(MediaPlayerTest, OpeningClearsTheLoop) {
     EXPECT_EQ(player.position(), player.length());
 }
 
+// Whether this process holds the file open, as the system lists its descriptors.
+bool heldOpen(const QString &path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList descriptors =
+        QDir(QStringLiteral("/proc/self/fd"))
+            .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(descriptors.begin(), descriptors.end(),
+                       [&file](const QFileInfo &descriptor) { return descriptor.symLinkTarget() == file; });
+}
+
 TEST_F(MediaPlayerTest, APlayerCanGoWhilePlaying) {
+    const QString song = path("two.mp3");
     {
         MediaPlayer player;
         QSignalSpy started(&player, &MediaPlayer::firstAudio);
-        player.setFileName(path("two.mp3"));
+        player.setFileName(song);
         player.open();
         player.setLoop(200, 600);
         player.play();
         ASSERT_TRUE(waitForSignals(started));
+        ASSERT_TRUE(heldOpen(song));
     }
-    // News GStreamer still had on its way finds nobody to tell.
+    // Its pipeline goes down without it and lets go of the song; news GStreamer still had on its way
+    // finds nobody to tell.
+    waitForBackgroundStops();
+    EXPECT_FALSE(heldOpen(song));
     QCoreApplication::processEvents();
 }
 

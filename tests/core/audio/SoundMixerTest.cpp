@@ -3,7 +3,11 @@
 #include "Sounds.h"
 #include "WaveFile.h"
 
+#include "BackgroundStop.h"
+
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,33 @@ TEST(SoundMixerTest, ACrashRingsOnUnderASnareHit) {
     EXPECT_EQ(finished.count(), 2);
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(mixer.play(nullptr), 0u);
+}
+
+// A mixer that goes while hits start and end: whatever its streaming thread still had to tell reaches
+// nobody, not even a mixer made right after it (which may well take its place, and numbers its voices
+// from 1 again).
+TEST(SoundMixerTest, AMixerThatGoesWhilePlayingTellsNothingMore) {
+    auto mixer = std::make_unique<SoundMixer>();
+    QSignalSpy hitsStarted(mixer.get(), &SoundMixer::voiceStarted);
+    // 12 to 96 ms long: their ends are reported one after another while the mixer goes.
+    for (std::size_t i = 1; i <= 8; ++i)
+        ASSERT_NE(mixer->play(samples(std::vector<qint16>(i * 529 * SoundMixer::channels, 1000))), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hitsStarted.size() == 8; }, 5000));
+    ASSERT_GT(mixer->activeVoiceCount(), 0) << "every hit ended before the mixer went";
+    mixer.reset();
+    waitForBackgroundStops();
+
+    SoundMixer next;
+    QSignalSpy started(&next, &SoundMixer::voiceStarted);
+    QSignalSpy finished(&next, &SoundMixer::voiceFinished);
+    const quint64 voice =
+        next.play(samples(std::vector<qint16>(SoundMixer::sampleRate * SoundMixer::channels)));
+    ASSERT_EQ(voice, 1u);
+    ASSERT_TRUE(reported(started, voice));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(next.isActive(voice));
 }
 
 } // namespace
