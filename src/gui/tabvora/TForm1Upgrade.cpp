@@ -3,9 +3,8 @@
 #include "TForm1.h"
 
 #include "ApplicationTitle.h"
-#include "BackgroundCall.h"
+#include "BusyState.h"
 #include "Dialogs.h"
-#include "LongOperation.h"
 #include "ProgramFolder.h"
 #include "ProgramRestart.h"
 #include "ServerAddress.h"
@@ -14,9 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
-
-#include <atomic>
 
 namespace {
 
@@ -88,66 +84,64 @@ constexpr qint64 progressIntervalMs = 100;
 void TForm1::BitBtn12Click() {
     const QString server = serverAddress();
     const QByteArray key = upgradePublicKey();
-    UpgradeCheck check;
-    runInBackground(commandSurfaces(), [&] { check = checkForUpgrade(server, programVersionNumber, key); });
-    if (check.outcome != UpgradeOutcome::Available) {
-        tellFailure(check.outcome, check.file);
-        return;
-    }
-    // An installed copy's files belong to the system's package manager: replacing them here would
-    // put the new files in the user's folder, where nothing runs them.
-    if (!programFolders().portable) {
-        tell(QStringLiteral(
-                 "发现新版本（版本号 %1）。\n\n本程序由系统的软件包管理器安装，请用软件包管理器升级。")
-                 .arg(check.info.version),
-             Dialogs::Icon::Information);
-        return;
-    }
-    if (Dialogs::current().askWithButtons(applicationTitle(), upgradeQuestion(check.info),
-                                          QStringLiteral("立即升级"),
-                                          QStringLiteral("以后再说")) != Dialogs::Answer::Yes)
-        return;
+    busy().run(
+        this, {.heldBack = commandSurfaces()},
+        [server, key](BusyWork &) { return checkForUpgrade(server, programVersionNumber, key); },
+        [this, server, key](BusyOutcome<UpgradeCheck> outcome) {
+            const UpgradeCheck &check = outcome.get();
+            if (check.outcome != UpgradeOutcome::Available) {
+                tellFailure(check.outcome, check.file);
+                return;
+            }
+            // An installed copy's files belong to the system's package manager: replacing them here
+            // would put the new files in the user's folder, where nothing runs them.
+            if (!programFolders().portable) {
+                tell(
+                    QStringLiteral(
+                        "发现新版本（版本号 %1）。\n\n本程序由系统的软件包管理器安装，请用软件包管理器升级。")
+                        .arg(check.info.version),
+                    Dialogs::Icon::Information);
+                return;
+            }
+            if (Dialogs::current().askWithButtons(applicationTitle(), upgradeQuestion(check.info),
+                                                  QStringLiteral("立即升级"),
+                                                  QStringLiteral("以后再说")) != Dialogs::Answer::Yes)
+                return;
+            installUpgradeFrom(server, key, check.info);
+        });
+}
 
+void TForm1::installUpgradeFrom(const QString &server, const QByteArray &key, const UpgradeInfo &info) {
     // Named now: once the file has been replaced the system names the running one as deleted.
     const QString executable = QCoreApplication::applicationFilePath();
-    std::atomic<bool> cancel = false;
-    UpgradeInstall install;
-    {
-        LongOperation operation(
-            this, {QStringLiteral("正在下载升级文件,请等待..."), BusyAnimation::Kind::CopyFiles},
-            commandSurfaces());
-        TAviForm *dialog = &operation.progress();
-        // Runs on the worker; the label and the cancel button are the window's, so the worker only
-        // posts to the dialog, which drops what is still posted once it is gone.
-        auto progress = [dialog, &cancel, shown = QElapsedTimer(),
-                         lastIndex = -1](const UpgradeProgress &step) mutable {
-            const bool done = step.received >= step.expected;
-            if (shown.isValid() && step.index == lastIndex && !done && shown.elapsed() < progressIntervalMs)
+    const QString folder = programFolder();
+    busy().run(
+        this, {.caption = QStringLiteral("正在下载升级文件,请等待..."), .heldBack = commandSurfaces()},
+        [server, key, info, folder](BusyWork &work) {
+            // The progress dialog's label follows the transfer, and its cancel button stops it.
+            auto progress = [&work, shown = QElapsedTimer(),
+                             lastIndex = -1](const UpgradeProgress &step) mutable {
+                const bool done = step.received >= step.expected;
+                if (shown.isValid() && step.index == lastIndex && !done &&
+                    shown.elapsed() < progressIntervalMs)
+                    return;
+                shown.start();
+                lastIndex = step.index;
+                work.showFileName(progressText(step));
+            };
+            return installUpgrade(server, info, key, folder, progress, &work.cancelFlag());
+        },
+        [this, executable](BusyOutcome<UpgradeInstall> outcome) {
+            const UpgradeInstall &install = outcome.get();
+            if (install.outcome == UpgradeOutcome::Cancelled)
                 return;
-            shown.start();
-            lastIndex = step.index;
-            QMetaObject::invokeMethod(
-                dialog,
-                [dialog, &cancel, text = progressText(step)] {
-                    dialog->Label1->setText(text);
-                    if (dialog->Cancelled)
-                        cancel = true;
-                },
-                Qt::QueuedConnection);
-        };
-        const QString folder = programFolder();
-        runInBackground(commandSurfaces(), [&] {
-            install = installUpgrade(server, check.info, key, folder, progress, &cancel);
+            if (install.outcome != UpgradeOutcome::Installed) {
+                tellFailure(install.outcome, install.file, install.reason);
+                return;
+            }
+            tell(QStringLiteral("升级完成，程序将重新启动。"), Dialogs::Icon::Information);
+            // The library is let go first, so the new program finds it free.
+            FormDestroy();
+            restartProgram(executable);
         });
-    }
-    if (install.outcome == UpgradeOutcome::Cancelled)
-        return;
-    if (install.outcome != UpgradeOutcome::Installed) {
-        tellFailure(install.outcome, install.file, install.reason);
-        return;
-    }
-    tell(QStringLiteral("升级完成，程序将重新启动。"), Dialogs::Icon::Information);
-    // The library is let go first, so the new program finds it free.
-    FormDestroy();
-    restartProgram(executable);
 }

@@ -2,6 +2,7 @@
 // window's check.
 #include "TForm1.h"
 
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "ServerAddress.h"
@@ -125,10 +126,16 @@ void TForm1::BitBtn17Click() {
 }
 
 void TForm1::Button4Click() {
-    if (!serverReachable(serverAddress() + QStringLiteral("/soku/index.htm"))) {
-        showMessage(QStringLiteral("网络连接失败，请稍侯再试。"));
-        return;
-    }
+    askServer(serverAddress() + QStringLiteral("/soku/index.htm"), [this](bool reachable) {
+        if (!reachable) {
+            showMessage(QStringLiteral("网络连接失败，请稍侯再试。"));
+            return;
+        }
+        searchVideos();
+    });
+}
+
+void TForm1::searchVideos() {
     if (Edit5->text() == noScore) {
         showMessage(QStringLiteral("请选择一个有效的曲谱"));
         return;
@@ -173,7 +180,14 @@ void TForm1::HelpMenuClick() {
 }
 
 void TForm1::Timer2Timer() {
-    if (Forme2 && serverReachable(serverAddress() + QStringLiteral("/gtpup/4/tip.html"))) {
+    // The first check comes 8 seconds after start-up, the others every 20 minutes.
+    Timer2->setInterval(1'200'000);
+    // No check starts while long work runs; the next one comes with the timer.
+    if (!Forme2 || busy_->running())
+        return;
+    askServer(serverAddress() + QStringLiteral("/gtpup/4/tip.html"), [this](bool reachable) {
+        if (!reachable || !Forme2)
+            return;
         Forme2->Timer1->start();
         Forme2->setAlphaBlendValue(255);
         // From below the work area's bottom, no height at all; the rise moves it into place.
@@ -182,7 +196,5 @@ void TForm1::Timer2Timer() {
         Forme2->raise();
         Forme2->setPhase(1);
         Forme2->show();
-    }
-    // The first check comes 8 seconds after start-up, the others every 20 minutes.
-    Timer2->setInterval(1'200'000);
+    });
 }

@@ -56,6 +56,7 @@ TEST_F(TipWindowTest, RisesHoldsTenSecondsAndFades) {
 
     form->Timer2->setInterval(8000);
     form->Timer2Timer();
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(form->Timer2->interval(), 1'200'000);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_TRUE(tip->Timer1->isActive());
@@ -98,6 +99,7 @@ TEST_F(TipWindowTest, RisesHoldsTenSecondsAndFades) {
 
 TEST_F(TipWindowTest, ClosedTipComesBackAtTheNextCheckWhileTheServerAnswers) {
     form->Timer2Timer();
+    ASSERT_TRUE(workDone());
     ticks(50);
     QTest::mouseClick(tip->SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(tip->isHidden());
@@ -107,6 +109,7 @@ TEST_F(TipWindowTest, ClosedTipComesBackAtTheNextCheckWhileTheServerAnswers) {
     EXPECT_TRUE(tip->isHidden());
 
     form->Timer2Timer();
+    ASSERT_TRUE(workDone());
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->phase(), 1);
     EXPECT_EQ(tip->height(), 0);
@@ -117,6 +120,7 @@ TEST_F(TipWindowTest, ClosedTipComesBackAtTheNextCheckWhileTheServerAnswers) {
     qputenv("TABVORA_SERVER", QByteArray::fromStdString(server.address() + "/gone"));
     form->Timer2->setInterval(8000);
     form->Timer2Timer();
+    ASSERT_TRUE(workDone());
     EXPECT_TRUE(tip->isHidden());
     EXPECT_FALSE(tip->Timer1->isActive());
     EXPECT_EQ(form->Timer2->interval(), 1'200'000);
@@ -133,6 +137,7 @@ TEST_F(TipWindowTest, PageLoadsOnceBareAndTakesNoRightPress) {
     // Later showings show what was loaded at creation.
     QSignalSpy started(tip->WebBrowser1, &QWebEngineView::loadStarted);
     form->Timer2Timer();
+    ASSERT_TRUE(workDone());
     ticks(180);
     QCoreApplication::processEvents();
     EXPECT_EQ(started.count(), 0);

@@ -89,6 +89,7 @@ protected:
         openWindow();
         form->show();
         form->BitBtn12->click();
+        ASSERT_TRUE(workDone());
     }
 
     QTemporaryDir release, web, keys;
@@ -102,6 +103,7 @@ TEST_F(WindowUpgradeTest, ANewerSignedVersionIsInstalledAndTheProgramStartsAgain
     form->show();
     dialogs->answers.push_back(Dialogs::Answer::Yes);
     form->N37->trigger();
+    ASSERT_TRUE(workDone());
 
     ASSERT_EQ(dialogs->calls.size(), 2u) << dialogs->messages().join(QLatin1Char('|')).toStdString();
     const ScriptedDialogs::Call &question = dialogs->calls[0];
