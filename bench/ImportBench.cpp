@@ -4,6 +4,7 @@
 // batches through our database layer. The window's import also reports how much its resident
 // memory grew. Run: bench/import_side_by_side.sh (needs about 1.5 GB of disk).
 #include "BenchSupport.h"
+#include "BusyState.h"
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "LibrarySession.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -123,7 +125,11 @@ void BM_WindowImport(benchmark::State &state) {
         });
         state.SetIterationTime(secondsOf([&] {
             clock.start();
+            // The work runs on a worker; it is over once its end has run on this thread.
+            QEventLoop ended;
+            QObject::connect(&window.busy(), &BusyState::ended, &ended, &QEventLoop::quit);
             window.InFolderMenuClick();
+            ended.exec();
         }));
         residentPeak = std::max(residentPeak, residentMegabytes());
         const size_t quarter = entryTimes.size() / 4;

@@ -2,6 +2,7 @@
 // per page, the library's growth per page, the window thread's longest stretch without hearing the
 // user), and one page drawn and encoded alone, without threads, to see where the time goes.
 #include "BenchSupport.h"
+#include "BusyState.h"
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "PdfFiles.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -92,7 +94,11 @@ void BM_WindowAddsPdf(benchmark::State &state) {
             clock.start();
             sinceLastTurn.start();
             heartbeat.start();
+            // The work runs on a worker; it is over once its end has run on this thread.
+            QEventLoop ended;
+            QObject::connect(&window.busy(), &BusyState::ended, &ended, &QEventLoop::quit);
             window.AddPicMenuClick();
+            ended.exec();
             seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             heartbeat.stop();
         }

@@ -69,13 +69,13 @@ public:
     // nativePath is what the file system is asked; shownPath and folderName are its text.
     void import(int parentId, const QByteArray &nativePath, const QString &shownPath,
                 const QString &folderName) {
-        if (!observer_.keepGoing())
+        if (observer_.cancelled())
             return;
         const std::vector<Entry> entries = list(nativePath, shownPath);
 
         std::shared_ptr<NodeRecord> folder;
         for (const Entry &entry : entries) {
-            if (!observer_.keepGoing())
+            if (observer_.cancelled())
                 break;
             const bool pdf = isPdfFileName(entry.name);
             if (entry.kind != EntryKind::File || !(pdf || isPictureFileName(entry.name)))
@@ -111,7 +111,7 @@ public:
         if (observer_.cancelled())
             return;
         for (const Entry &entry : entries) {
-            if (!observer_.keepGoing())
+            if (observer_.cancelled())
                 return;
             if (entry.kind != EntryKind::Directory && entry.kind != EntryKind::LinkedDirectory)
                 continue;

@@ -10,16 +10,12 @@
 class LibrarySession;
 class WriteBatch;
 
-// What an import asks of whoever runs it and tells it as it goes.
+// What an import asks of whoever runs it and tells it as it goes. An import runs on a worker thread,
+// and the observer is called there; it carries what the user should see to the window's thread.
 class ImportObserver {
 public:
     virtual ~ImportObserver() = default;
-    // Lets the user be heard (pending window messages); false once the user has cancelled.
-    virtual bool keepGoing() = 0;
-    // Lets the user be heard until something happens (a page rendered on another thread wakes it
-    // too); false once the user has cancelled.
-    virtual bool waitForEvents() = 0;
-    // Whether the user has cancelled, without hearing anything new.
+    // Whether the user has cancelled; the import stops between two items once it has.
     virtual bool cancelled() = 0;
     // The picture file about to be read.
     virtual void showFileName(const QString &fileName) = 0;

@@ -16,6 +16,30 @@ int maxNodeId(db::Connection &library) {
     return static_cast<int>(query.integer(0));
 }
 
+int insertNewFolder(db::Connection &library, int pid, const QString &name) {
+    library
+        .prepare("INSERT INTO PData(ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note) "
+                 "VALUES((SELECT ifnull(max(ID), 0) + 1 FROM PData), ?1, ?2, '', NULL, 1, 0, '', ?2)")
+        .bind(1, pid)
+        .bind(2, name)
+        .run();
+    return static_cast<int>(library.lastInsertRowId());
+}
+
+int insertNewPicture(db::Connection &library, int pid, const QString &name, const QString &extension,
+                     const QByteArray &bytes, const QString &note) {
+    library
+        .prepare("INSERT INTO PData(ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note) "
+                 "VALUES((SELECT ifnull(max(ID), 0) + 1 FROM PData), ?1, ?2, ?3, ?4, 0, 0, '', ?5)")
+        .bind(1, pid)
+        .bind(2, name)
+        .bind(3, extension)
+        .bindBlob(4, bytes)
+        .bind(5, note)
+        .run();
+    return static_cast<int>(library.lastInsertRowId());
+}
+
 void insertFolderRow(db::Connection &library, int pid, const NodeRecord &record) {
     library
         .prepare("INSERT INTO PData(ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note) "

@@ -16,6 +16,13 @@ inline constexpr qint64 defaultMaxLength = 1000000000;
 // The largest ID in the table, or 0 when it is empty. New nodes take this + 1.
 int maxNodeId(db::Connection &library);
 
+// A new folder row, as insertFolderRow writes it, whose ID (the largest + 1) is chosen by the insert
+// statement itself: no other write can take that ID between choosing and writing it. Answers the ID.
+int insertNewFolder(db::Connection &library, int pid, const QString &name);
+// A new picture row from bytes at hand, as insertPictureBytes writes it, its ID chosen the same way.
+int insertNewPicture(db::Connection &library, int pid, const QString &name, const QString &extension,
+                     const QByteArray &bytes, const QString &note);
+
 // A folder row with the record's ID, Folder 1, Ext empty, Pic NULL and the name as its note.
 void insertFolderRow(db::Connection &library, int pid, const NodeRecord &record);
 

@@ -52,7 +52,18 @@ void LibrarySession::close() {
     connection_.reset();
 }
 
+LibrarySession::Lease::Lease(LibrarySession &session) : session_(session) {
+    session_.borrower_ = std::this_thread::get_id();
+}
+
+LibrarySession::Lease::~Lease() {
+    session_.borrower_ = std::thread::id();
+}
+
 db::Connection &LibrarySession::connection() {
+    if (const std::thread::id borrower = borrower_;
+        borrower != std::thread::id() && borrower != std::this_thread::get_id())
+        throw std::runtime_error(QStringLiteral("曲谱库正在后台写入, 请稍候再试").toStdString());
     if (!connection_)
         throw std::runtime_error(QStringLiteral("曲谱库没有打开: %1").arg(path_).toStdString());
     return *connection_;
@@ -68,10 +79,9 @@ int LibrarySession::maxNodeId() {
 }
 
 std::shared_ptr<NodeRecord> LibrarySession::addFolder(int pid, const QString &name) {
-    auto record =
-        std::make_shared<NodeRecord>(NodeRecord{maxNodeId() + 1, cutToBytes(name, nodeNameBytes), {}});
-    insertFolderRow(pid, *record);
-    return record;
+    const QString cut = cutToBytes(name, nodeNameBytes);
+    return std::make_shared<NodeRecord>(
+        NodeRecord{libraryrows::insertNewFolder(connection(), pid, cut), cut, {}});
 }
 
 std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const QString &filePath,
@@ -81,18 +91,21 @@ std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const QString &f
 
 std::shared_ptr<NodeRecord> LibrarySession::addPicture(int pid, const PictureFile &file,
                                                        const QString &note) {
-    auto record = std::make_shared<NodeRecord>(NodeRecord{maxNodeId() + 1, pictureName(file.fileName), {}});
-    libraryrows::insertPictureRow(connection(), pid, *record, file, note);
-    return record;
+    db::Connection &library = connection();
+    const QString name = pictureName(file.fileName);
+    const QByteArray bytes = readRegularFile(file.nativePath, file.path, library.maxLength());
+    const int id =
+        libraryrows::insertNewPicture(library, pid, name, libraryrows::lowerCaseExtension(file.fileName),
+                                      bytes, note.isNull() ? file.path : note);
+    return std::make_shared<NodeRecord>(NodeRecord{id, name, {}});
 }
 
 std::shared_ptr<NodeRecord> LibrarySession::addPagePicture(int pid, const QString &name,
                                                            const QString &extension, const QByteArray &bytes,
                                                            const QString &note) {
-    auto record =
-        std::make_shared<NodeRecord>(NodeRecord{maxNodeId() + 1, cutToBytes(name, nodeNameBytes), {}});
-    libraryrows::insertPictureBytes(connection(), pid, *record, extension, bytes, note);
-    return record;
+    const QString cut = cutToBytes(name, nodeNameBytes);
+    return std::make_shared<NodeRecord>(
+        NodeRecord{libraryrows::insertNewPicture(connection(), pid, cut, extension, bytes, note), cut, {}});
 }
 
 int LibrarySession::addRootPicture(const QString &name, const QString &extension, const QByteArray &bytes,

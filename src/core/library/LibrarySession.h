@@ -10,16 +10,34 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The program's connection to its library file and every operation on the library's rows. The main
 // window holds one session for its whole life and lends it by reference to the features that read
 // or write the library. A session can stand closed: when its file could not be opened, and while
 // the file is compacted; every row operation then throws "曲谱库没有打开: <path>".
+//
+// The library has one writer at a time. Long work runs on a worker that holds the session through a
+// Lease for as long as it runs; every operation from another thread meanwhile throws instead of
+// writing into the worker's open batch.
 class LibrarySession {
 public:
+    // Lends the session to the thread that makes the lease, until the lease goes.
+    class Lease {
+    public:
+        explicit Lease(LibrarySession &session);
+        ~Lease();
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+
+    private:
+        LibrarySession &session_;
+    };
+
     LibrarySession() = default;
     LibrarySession(const LibrarySession &) = delete;
     LibrarySession &operator=(const LibrarySession &) = delete;
@@ -41,7 +59,7 @@ public:
     const QString &path() const { return path_; }
     // The key the library is encrypted with.
     const QByteArray &key() const { return key_; }
-    // The open connection; throws when the session is closed.
+    // The open connection; throws when the session is closed or lent to another thread.
     db::Connection &connection();
 
     // Closes the library and rewrites its file compactly, keeping every row and ID; reopen()
@@ -50,7 +68,7 @@ public:
 
     // ---- Rows of PData (see libraryrows) ---------------------------------------------------------
     int maxNodeId();
-    // New nodes take the ID after the largest, computed just before their row is written, and
+    // New nodes take the ID after the largest, chosen by the statement that writes their row, and
     // answer the record that their entries share. A folder's name is cut to the byte limit.
     std::shared_ptr<NodeRecord> addFolder(int pid, const QString &name);
     // A picture is named after its file (pictureName); its note is filePath unless one is given.
@@ -64,6 +82,7 @@ public:
     // A root picture from bytes at hand; its name is cut to the byte limit like every node's.
     int addRootPicture(const QString &name, const QString &extension, const QByteArray &bytes,
                        const QString &note);
+    // Rows with the record's ID as given.
     void insertFolderRow(int pid, const NodeRecord &record);
     void insertPictureRow(int pid, const NodeRecord &record, const QString &filePath,
                           const QString &note = {});
@@ -96,4 +115,6 @@ private:
     QByteArray key_;
     std::unique_ptr<LibraryLock> lock_;
     std::optional<db::Connection> connection_;
+    // The thread a Lease lent the session to; none while it is not lent.
+    std::atomic<std::thread::id> borrower_;
 };

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 
 PdfPageQueue::PdfPageQueue(QByteArray pdf, int workers) : pdf_(std::move(pdf)) {
     for (int i = 0; i < std::max(workers, 1); ++i)
@@ -50,6 +51,22 @@ std::optional<PdfPageQueue::Next> PdfPageQueue::takeNext() {
     return std::nullopt;
 }
 
+std::optional<PdfPageQueue::Next> PdfPageQueue::waitForNext(const std::function<bool()> &cancelled) {
+    // The user is heard within this time while a page takes long to render.
+    constexpr auto cancelCheck = std::chrono::milliseconds(50);
+    for (;;) {
+        if (std::optional<Next> next = takeNext())
+            return next;
+        if (cancelled())
+            return std::nullopt;
+        std::unique_lock lock(mutex_);
+        ready_.wait_for(lock, cancelCheck, [this] {
+            return rendered_.count(nextToTake_) > 0 || unreadable_ ||
+                   (pageCount_ > 0 && nextToTake_ >= pageCount_);
+        });
+    }
+}
+
 void PdfPageQueue::work() {
     std::unique_ptr<PdfDocument> document;
     try {
@@ -59,8 +76,7 @@ void PdfPageQueue::work() {
             const std::lock_guard lock(mutex_);
             unreadable_ = QString::fromUtf8(error.what());
         }
-        QMetaObject::invokeMethod(
-            &waker_, [] {}, Qt::QueuedConnection);
+        ready_.notify_all();
         return;
     }
     for (;;) {
@@ -92,8 +108,7 @@ void PdfPageQueue::finished(int index, Next next) {
         const std::lock_guard lock(mutex_);
         rendered_.emplace(index, std::move(next));
     }
-    QMetaObject::invokeMethod(
-        &waker_, [] {}, Qt::QueuedConnection);
+    ready_.notify_all();
 }
 
 QString importPdf(LibrarySession &library, WriteBatch &batch, const std::function<int()> &parentFolder,
@@ -105,15 +120,15 @@ QString importPdf(LibrarySession &library, WriteBatch &batch, const std::functio
     PdfPageQueue pages(readRegularFile(file.nativePath, file.path, library.connection().maxLength()));
     std::shared_ptr<NodeRecord> folder;
     for (int number = 1;; ++number) {
-        std::optional<PdfPageQueue::Next> next;
-        while (!(next = pages.takeNext()))
-            if (!observer.waitForEvents())
-                return {};
+        const std::optional<PdfPageQueue::Next> next =
+            pages.waitForNext([&] { return observer.cancelled(); });
+        if (!next)
+            return {};
         if (next->kind == PdfPageQueue::Next::Kind::End)
             return {};
         if (next->kind == PdfPageQueue::Next::Kind::Failed)
             return unreadable(next->failure);
-        if (!observer.keepGoing())
+        if (observer.cancelled())
             return {};
         observer.showFileName(pdfPageNote(file.fileName, number));
         if (!folder) {

@@ -4,9 +4,9 @@
 #include "PdfPages.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -18,9 +18,8 @@
 struct PictureFile;
 
 // Renders a PDF's pages on threads of its own, each with its own document, a few pages ahead of
-// the thread that takes them, so that the window's thread only stores pictures and stays free
-// for the user. Made, used and destroyed on one thread, the taker's; a finished page wakes that
-// thread's event loop, so a taker waiting for events (ImportObserver::waitForEvents) hears it.
+// the thread that takes them, so that the taker only stores pictures. Made, used and destroyed on
+// one thread, the taker's.
 class PdfPageQueue {
 public:
     static constexpr int pagesAhead = 4;
@@ -41,6 +40,8 @@ public:
 
     // What comes next in page order once it is ready; nullopt while it is being rendered.
     std::optional<Next> takeNext();
+    // Waits for what comes next, asking cancelled now and then; nullopt once it answers true.
+    std::optional<Next> waitForNext(const std::function<bool()> &cancelled);
     // The document's page count; 0 until a worker has opened it.
     int pageCount();
 
@@ -52,10 +53,10 @@ private:
     void finished(int index, Next next);
 
     const QByteArray pdf_;
-    // Lives on the taker's thread; a worker posts to it to wake that thread.
-    QObject waker_;
     std::mutex mutex_;
     std::condition_variable room_;
+    // A page rendered or the document found unreadable: the taker may go on.
+    std::condition_variable ready_;
     std::atomic<bool> stopping_ = false;
     int pageCount_ = 0;
     int nextToRender_ = 0;

@@ -31,6 +31,7 @@ TAviForm::TAviForm(QWidget *parent)
 
 void TAviForm::Button1Click() {
     Cancelled = true;
+    emit cancelRequested();
 }
 
 void TAviForm::reject() {

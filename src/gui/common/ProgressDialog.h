@@ -7,8 +7,8 @@
 class QLabel;
 class QPushButton;
 
-// The progress dialog of long library operations. The operation that made it shows it modelessly,
-// looks at Cancelled between items and closes it when it ends.
+// The progress dialog of long library operations. The busy state shows it modelessly while the work
+// runs and closes it when the work ends; the work hears a cancel through cancelRequested.
 class TAviForm : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +21,9 @@ public:
     bool Cancelled = false;
 
     void Button1Click();
+
+signals:
+    void cancelRequested();
 
 protected:
     // Esc presses the cancel button instead of closing the dialog under the running operation.

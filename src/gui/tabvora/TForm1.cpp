@@ -3,15 +3,16 @@
 #include "TForm1.h"
 
 #include "ApplicationTitle.h"
+#include "BusyState.h"
 #include "ClickFilter.h"
 #include "ClockText.h"
+#include "Compaction.h"
 #include "Dialogs.h"
 #include "GtpFavourites.h"
 #include "HandlerGuard.h"
 #include "IniFile.h"
 #include "LibraryFiles.h"
 #include "LibraryKey.h"
-#include "LongOperation.h"
 #include "MediaPlayer.h"
 #include "PictureControl.h"
 #include "ProcessEnd.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +62,7 @@ TForm1::TForm1(QWidget *parent)
                               Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tabvora V4.0"));
+    busy_ = &BusyState::of(this);
     QFont windowFont(QStringLiteral("宋体"));
     windowFont.setPixelSize(13);
     setFont(windowFont);
@@ -207,18 +210,26 @@ void TForm1::FormCreate() {
         const QString libraryPath = programFolder() + QLatin1String(libraryFileName);
         if (libraryNeedsPassword(libraryPath)) {
             // The library is encrypted with the program password: it is asked before anything
-            // of the library can be read, once, and a wrong one ends the program in silence.
+            // of the library can be read, once, and a wrong one ends the program in silence. The
+            // start goes on once the key is derived.
             ADOConnection1.lock(libraryPath);
-            const std::optional<QByteArray> key = unlockWithTypedPassword(libraryPath);
-            if (!key) {
-                FormDestroy();
-                endProcess(0);
-                return;
-            }
-            ADOConnection1.open(libraryPath, *key);
-        } else {
-            ADOConnection1.open(libraryPath);
+            unlockWithTypedPassword(libraryPath, [this, libraryPath](std::optional<QByteArray> key) {
+                if (!key) {
+                    FormDestroy();
+                    endProcess(0);
+                    return;
+                }
+                try {
+                    ADOConnection1.open(libraryPath, *key);
+                } catch (const std::exception &error) {
+                    showError(QString::fromUtf8(error.what()));
+                    return;
+                }
+                FormCreateWithLibrary();
+            });
+            return;
         }
+        ADOConnection1.open(libraryPath);
     } catch (const LibraryInUse &error) {
         // Another program has the library: this one says so and ends, touching nothing.
         showError(QString::fromUtf8(error.what()));
@@ -229,7 +240,10 @@ void TForm1::FormCreate() {
         showError(QString::fromUtf8(error.what()));
         return;
     }
+    FormCreateWithLibrary();
+}
 
+void TForm1::FormCreateWithLibrary() {
     if (!CheckProgramPassword()) {
         // No second try and no message: the program ends before anything else is shown.
         FormDestroy();
@@ -258,6 +272,9 @@ void TForm1::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    // Work on the library ends first (cancelled where it can be), so that the batch it wrote is
+    // committed when the library closes.
+    busy_->stop();
     ADOConnection1.close();
     setAcceptDrops(false);
 }
@@ -274,7 +291,17 @@ void TForm1::resizeEvent(QResizeEvent *event) {
 }
 
 void TForm1::ExitMenuClick() {
-    // Every change is already in the database; nothing is asked or saved.
+    // Every change is already in the database; nothing is asked or saved. Work still running is
+    // cancelled where it can be and waited for, a few seconds at most; beyond that the program ends
+    // as a killed one would: the engine undoes the batch left open, and a compacted copy not yet in
+    // place is removed.
+    if (!busy_->stop(endWait)) {
+        const QString temporary = compactionTempPath(ADOConnection1.path());
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temporary + QLatin1String(suffix));
+        endProcess(0);
+        return;
+    }
     FormDestroy();
     endProcess(0);
 }
@@ -353,8 +380,9 @@ void TForm1::dropEvent(QDropEvent *event) {
         if (url.isLocalFile())
             paths << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     event->acceptProposedAction();
-    // The file manager's drag lasts until this event returns, so the files are added after it.
-    LongOperation::whenNoneRuns(this, [this, paths] { runGuarded([&] { DropFiles(paths); }); });
+    // The file manager's drag lasts until this event returns, so the files are added after it, and
+    // after any work that starts meanwhile.
+    busy_->whenIdle([this, paths] { runGuarded([&] { DropFiles(paths); }); });
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
@@ -420,8 +448,8 @@ bool TForm1::event(QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-        // No drop starts inside a long operation, wherever in the window it lands.
-        if (LongOperation::running()) {
+        // No drop is taken while long work runs, wherever in the window it lands.
+        if (busy_->running()) {
             event->ignore();
             return true;
         }

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,8 +45,11 @@ struct UpgradeCheck;
 class TStatusBar;
 struct PictureFile;
 struct ImportReport;
-class LongOperation;
+struct FetchedScore;
+struct UpgradeInfo;
+class ImportObserver;
 class WriteBatch;
+class BusyState;
 
 // The main window. Its handlers are divided into feature files beside this one (TForm1<Feature>.cpp);
 // this header is divided the same way.
@@ -57,6 +62,10 @@ public:
     // ---- Window as a whole: TForm1.cpp, TForm1Layout.cpp -----------------------------------------
     void FormCreate();
     void FormDestroy();
+    // The busy state of long work (BusyState): while work runs the window refuses every command.
+    BusyState &busy() const { return *busy_; }
+    // How long the end waits for work on the library before it ends the program as a kill would.
+    static constexpr std::chrono::milliseconds endWait{5000};
     void FormResize();
     void ExitMenuClick();
     void Timer1Timer();
@@ -68,14 +77,17 @@ public:
 
     // ---- Score library: TForm1Library, TForm1Catalogue, TForm1Adding, TForm1Editing, TForm1Passwords
     bool CheckProgramPassword();
-    // The password asked before an encrypted library is opened; the key it opens it with, none when
-    // the dialog was cancelled or the password is wrong.
-    std::optional<QByteArray> unlockWithTypedPassword(const QString &libraryPath);
+    // The password asked before an encrypted library is opened; then, once the key is derived off the
+    // window's thread, the key it opens it with, none when the dialog was cancelled or the password
+    // is wrong.
+    void unlockWithTypedPassword(const QString &libraryPath,
+                                 std::function<void(std::optional<QByteArray> key)> then);
     int MaxNodeID();
     int CountNodes(int kind);
     void RefreshNodeCounts();
     void CompressDataMenuClick();
-    bool CompactLibrary();
+    // Compacts the closed library on a worker; then says how it went and answers whether it did.
+    void CompactLibrary(std::function<void(bool compacted)> then);
     void LoadTrees();
     void TreeView1Change(QTreeWidgetItem *entry);
     void TreeView1KeyDown(int key);
@@ -163,8 +175,13 @@ public:
     void SpeedButton11Click();
     // The online commands' plain box, captioned "消息".
     static void showMessageBox(const QString &text);
-    // Asks the server off the window's thread; the window stays live meanwhile.
-    bool serverReachable(const QString &address);
+    // Asks the server off the window's thread, the window's commands held meanwhile; then answers.
+    void askServer(const QString &address, std::function<void(bool reachable)> then);
+    // The catalogue's entries found for keyword, in the result grid.
+    void showOnlineScores(const QString &keyword);
+    // A download the worker has finished: a picture shown, an archive offered for saving.
+    void showFetchedScore(FetchedScore &fetched, const QString &songName, const QString &format,
+                          const char *decoder);
     void DBGrid2DblClick();
     void IdHTTP1WorkBegin(qint64 expectedBytes);
     void IdHTTP1Work(qint64 receivedBytes);
@@ -205,6 +222,8 @@ public:
     void BitBtn17Click();
     void BitBtn18Click();
     void Button4Click();
+    // The video search for the shown score, once the server answered.
+    void searchVideos();
     void EmbeddedWB1DocumentComplete();
     void HelpMenuClick();
     void Timer2Timer();
@@ -221,6 +240,8 @@ public:
     void upgradeChecked(const QString &server, const QByteArray &key, const UpgradeCheck &check);
     // From the click until the check has ended; a click meanwhile starts no second one.
     bool upgradeChecking = false;
+    // Downloads and installs the version described, then starts the program again.
+    void installUpgradeFrom(const QString &server, const QByteArray &key, const UpgradeInfo &info);
 
     // ---- Skins, companion programs, help and about: TForm1Companions -------------------------------
     void N51Click();
@@ -347,21 +368,27 @@ private:
     // instead of asking a second time.
     std::optional<QString> passwordTypedAtStart_;
     // Keeps the new program password and re-encrypts the library with it, off the window thread;
-    // false, with the error shown, when that failed and nothing changed.
-    bool changeLibraryKey(const QString &newPassword);
+    // then answers false, with the error shown, when that failed and nothing changed.
+    void changeLibraryKey(const QString &newPassword, std::function<void(bool changed)> then);
+    // The rest of the start once the library is open.
+    void FormCreateWithLibrary();
     // New entries with their rows: the row is written first, so no entry stands for a row that failed.
     QTreeWidgetItem *addFolderEntry(QTreeWidgetItem *parentEntry, const QString &name);
     // The picture's note is its file path.
     QTreeWidgetItem *addPictureEntry(QTreeWidgetItem *folderEntry, const PictureFile &file);
-    // One chosen or dropped file into a folder of the catalogue: a picture as it is, a PDF as a
-    // folder of its pages; a PDF that gives no pages is noted in report.
-    void addScoreFile(LongOperation &operation, WriteBatch &batch, QTreeWidgetItem *folderEntry,
-                      const PictureFile &file, ImportReport &report);
+    // Adds score files to the catalogue on a worker, under the progress dialog captioned caption:
+    // import writes rows below the folder entry target (nullptr: the root) in batches, telling the
+    // observer of each row, whose entry then joins the tree. Then, on the window's thread, finished
+    // runs with what was left out; after an error the error is shown instead.
+    void
+    importIntoCatalogue(const QString &caption, QTreeWidgetItem *target,
+                        std::function<ImportReport(LibrarySession &, WriteBatch &, ImportObserver &)> import,
+                        std::function<void(const ImportReport &)> finished);
     // The last entry under parentEntry (nullptr: the top level) for a node whose row is written,
     // added to the catalogue tree and its model alike.
     QTreeWidgetItem *appendCatalogueEntry(QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record,
                                           int kind);
-    // The parts of the window whose commands must wait while a long operation runs.
+    // The parts of the window shown disabled while long work runs.
     QList<QWidget *> commandSurfaces() const;
     // Going to a page by button or menu, without a page-change event.
     void goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list);
@@ -369,5 +396,6 @@ private:
 
     LibrarySession ADOConnection1;
     CatalogueModel catalogue_;
+    BusyState *busy_ = nullptr;
     bool destroyed_ = false;
 };

@@ -1,11 +1,11 @@
 // Adding score pictures: by the file dialog, by importing a directory tree and by dropping files.
 #include "TForm1.h"
 
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "DirectoryImport.h"
 #include "FileNameText.h"
 #include "HandlerGuard.h"
-#include "LongOperation.h"
 #include "NodeItem.h"
 #include "PdfImport.h"
 #include "PictureFiles.h"
@@ -17,54 +17,58 @@
 #include <QHash>
 #include <QTreeWidget>
 
+#include <exception>
 #include <functional>
 
 #include <sys/stat.h>
 
 namespace {
 
-// An import as the user sees it: the progress dialog hears the user, and every new row gets its
-// catalogue entry at once, so the tree always shows what the library holds.
-class ImportProgress final : public ImportObserver {
+// An import as the user sees it, told on the worker: the progress dialog shows each file and hears
+// the cancel button, and every new row gets its catalogue entry on the window's thread, a few rows
+// behind the worker at most (BusyWork::reportsAhead).
+class CatalogueReports final : public ImportObserver {
 public:
-    using AddEntry = std::function<QTreeWidgetItem *(QTreeWidgetItem *parentEntry,
-                                                     std::shared_ptr<NodeRecord> record, int kind)>;
+    using AddEntry = std::function<void(int parentId, const std::shared_ptr<NodeRecord> &record, int kind)>;
 
-    ImportProgress(LongOperation &operation, QTreeWidgetItem *target, AddEntry addEntry)
-        : operation_(operation), addEntry_(std::move(addEntry)), folderEntries_{{nodeIdOf(target), target}} {}
+    CatalogueReports(BusyWork &work, AddEntry addEntry) : work_(work), addEntry_(std::move(addEntry)) {}
 
-    bool keepGoing() override { return operation_.keepGoing(); }
-    bool waitForEvents() override { return operation_.waitForEvents(); }
-    bool cancelled() override { return operation_.progress().Cancelled; }
-    void showFileName(const QString &fileName) override { operation_.showFileName(fileName); }
+    bool cancelled() override { return work_.cancelled(); }
+    void showFileName(const QString &fileName) override { work_.showFileName(fileName); }
     void folderAdded(int parentId, const std::shared_ptr<NodeRecord> &record) override {
-        folderEntries_.insert(record->ID, addEntry_(folderEntries_.value(parentId), record, FolderNode));
+        work_.report([add = addEntry_, parentId, record] { add(parentId, record, FolderNode); });
     }
     void pictureAdded(int folderId, const std::shared_ptr<NodeRecord> &record) override {
-        addEntry_(folderEntries_.value(folderId), record, PictureNode);
+        work_.report([add = addEntry_, folderId, record] { add(folderId, record, PictureNode); });
     }
 
 private:
-    LongOperation &operation_;
+    BusyWork &work_;
     AddEntry addEntry_;
-    // The import's target and the folders it made, by ID.
-    QHash<int, QTreeWidgetItem *> folderEntries_;
 };
 
-// Runs the writes of a long operation in batches (WriteBatch). Whatever ends them, the open batch
-// is committed before any message is shown; when the engine had to roll it back, the catalogue is
-// read again, so that it shows exactly what the library holds.
-void writeInBatches(TForm1 &window, LibrarySession &library,
-                    const std::function<void(WriteBatch &)> &writes) {
-    WriteBatch batch(library);
-    try {
-        writes(batch);
-        batch.commit();
-    } catch (...) {
-        if (!batch.finish())
-            runGuarded([&] { window.LoadTrees(); });
-        throw;
+// An error that ended an import, and whether rows written before it were lost with the batch the
+// engine rolled back, so that the catalogue must be read again.
+struct ImportFailure {
+    std::exception_ptr error;
+    bool rowsLost = false;
+};
+
+// One chosen or dropped file into a folder: a picture as it is, a PDF as a folder of its pages; a
+// PDF that gives no pages is noted in the report.
+void addScoreFile(LibrarySession &library, WriteBatch &batch, int folderId, const PictureFile &file,
+                  ImportObserver &observer, ImportReport &report) {
+    observer.showFileName(file.fileName);
+    if (!isPdfFile(file.fileName)) {
+        batch.beforeWrite();
+        observer.pictureAdded(folderId, library.addPicture(folderId, file));
+        batch.pictureWritten();
+        return;
     }
+    if (const QString failure = importPdf(
+            library, batch, [folderId] { return folderId; }, file, observer);
+        !failure.isEmpty())
+        report.unreadable << failure;
 }
 
 // What an operation could not take is never left out in silence: names that could not be read as
@@ -92,6 +96,48 @@ bool isDirectory(const QByteArray &nativePath) {
 
 } // namespace
 
+void TForm1::importIntoCatalogue(
+    const QString &caption, QTreeWidgetItem *target,
+    std::function<ImportReport(LibrarySession &, WriteBatch &, ImportObserver &)> import,
+    std::function<void(const ImportReport &)> finished) {
+    // The target and the folders made below it, by ID; read and filled on the window's thread only.
+    auto folderEntries = std::make_shared<QHash<int, QTreeWidgetItem *>>();
+    folderEntries->insert(nodeIdOf(target), target);
+    CatalogueReports::AddEntry addEntry =
+        [this, folderEntries](int parentId, const std::shared_ptr<NodeRecord> &record, int kind) {
+            QTreeWidgetItem *entry = appendCatalogueEntry(folderEntries->value(parentId), record, kind);
+            if (kind != PictureNode)
+                folderEntries->insert(record->ID, entry);
+        };
+    // Whatever ends the writes, the open batch is committed before anything is shown.
+    auto failure = std::make_shared<ImportFailure>();
+    busy().run(
+        this, {.caption = caption, .heldBack = commandSurfaces(), .notRepainted = TreeView1},
+        [this, import = std::move(import), addEntry, failure](BusyWork &work) {
+            const LibrarySession::Lease lease(ADOConnection1);
+            WriteBatch batch(ADOConnection1);
+            CatalogueReports reports(work, addEntry);
+            try {
+                ImportReport report = import(ADOConnection1, batch, reports);
+                batch.commit();
+                return report;
+            } catch (...) {
+                failure->error = std::current_exception();
+                failure->rowsLost = !batch.finish();
+                return ImportReport{};
+            }
+        },
+        [this, failure, finished = std::move(finished)](BusyOutcome<ImportReport> outcome) {
+            if (failure->error) {
+                // The catalogue shows exactly what the library holds before the error is told.
+                if (failure->rowsLost)
+                    runGuarded([this] { LoadTrees(); });
+                std::rethrow_exception(failure->error);
+            }
+            finished(outcome.get());
+        });
+}
+
 void TForm1::AddPicMenuClick() {
     showCataloguePage();
     NodeItem *folderEntry = selectedNode(TreeView1);
@@ -103,45 +149,26 @@ void TForm1::AddPicMenuClick() {
         Dialogs::current().openFiles(QStringLiteral("添加图片曲谱:"), AddScoreDialogFilter, false);
     if (files.isEmpty())
         return;
-    ImportReport report;
-    {
-        LongOperation operation(this, {QStringLiteral("正在添加曲谱,请等待...")}, commandSurfaces(),
-                                TreeView1);
-        ExpandWholeTree();
-        writeInBatches(*this, ADOConnection1, [&](WriteBatch &batch) {
-            for (const QString &file : files) {
-                if (!operation.keepGoing())
-                    break;
-                addScoreFile(operation, batch, folderEntry, PictureFile::fromPath(file), report);
-            }
-        });
-    }
-    LoadTrees();
-    RefreshNodeCounts();
-    setAcceptDrops(true);
     ExpandWholeTree();
-    reportLeftOut(report);
-}
-
-void TForm1::addScoreFile(LongOperation &operation, WriteBatch &batch, QTreeWidgetItem *folderEntry,
-                          const PictureFile &file, ImportReport &report) {
-    operation.showFileName(file.fileName);
-    if (!isPdfFile(file.fileName)) {
-        batch.beforeWrite();
-        addPictureEntry(folderEntry, file);
-        batch.pictureWritten();
-        return;
-    }
-    ImportProgress progress(
-        operation, folderEntry,
-        [this](QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record, int kind) {
-            return appendCatalogueEntry(parentEntry, std::move(record), kind);
+    const int folderId = folderEntry->nodeId();
+    importIntoCatalogue(
+        QStringLiteral("正在添加曲谱,请等待..."), folderEntry,
+        [files, folderId](LibrarySession &library, WriteBatch &batch, ImportObserver &observer) {
+            ImportReport report;
+            for (const QString &file : files) {
+                if (observer.cancelled())
+                    break;
+                addScoreFile(library, batch, folderId, PictureFile::fromPath(file), observer, report);
+            }
+            return report;
+        },
+        [this](const ImportReport &report) {
+            LoadTrees();
+            RefreshNodeCounts();
+            setAcceptDrops(true);
+            ExpandWholeTree();
+            reportLeftOut(report);
         });
-    const int folderId = nodeIdOf(folderEntry);
-    if (const QString failure = importPdf(
-            ADOConnection1, batch, [folderId] { return folderId; }, file, progress);
-        !failure.isEmpty())
-        report.unreadable << failure;
 }
 
 void TForm1::InFolderMenuClick() {
@@ -162,23 +189,19 @@ void TForm1::InFolderMenuClick() {
         return;
     const QString fullPath = QDir(directory).absolutePath();
     showMessage(QDir::toNativeSeparators(fullPath));
-    ImportReport report;
-    {
-        LongOperation operation(this, {QStringLiteral("正在导入曲谱,请等待...")}, commandSurfaces(),
-                                TreeView1);
-        ImportProgress progress(
-            operation, target,
-            [this](QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record, int kind) {
-                return appendCatalogueEntry(parentEntry, std::move(record), kind);
-            });
-        writeInBatches(*this, ADOConnection1, [&](WriteBatch &batch) {
-            report = importDirectory(ADOConnection1, batch, nodeIdOf(target), fullPath, progress);
+    const int targetId = nodeIdOf(target);
+    // The directory is read on the worker.
+    importIntoCatalogue(
+        QStringLiteral("正在导入曲谱,请等待..."), target,
+        [targetId, fullPath](LibrarySession &library, WriteBatch &batch, ImportObserver &observer) {
+            return importDirectory(library, batch, targetId, fullPath, observer);
+        },
+        [this](const ImportReport &report) {
+            TreeView1->sortItems(0, Qt::AscendingOrder);
+            catalogue_.sort();
+            RefreshNodeCounts();
+            reportLeftOut(report);
         });
-        TreeView1->sortItems(0, Qt::AscendingOrder);
-        catalogue_.sort();
-    }
-    RefreshNodeCounts();
-    reportLeftOut(report);
 }
 
 void TForm1::DropFiles(const QStringList &paths) {
@@ -199,13 +222,13 @@ void TForm1::DropFiles(const QList<QByteArray> &nativePaths) {
     QTreeWidgetItem *target = selected->isFolder() ? selected : selected->parent();
     if (target != selected)
         TreeView1->setCurrentItem(target);
-    ImportReport report;
-    {
-        LongOperation operation(this, {QStringLiteral("正在添加曲谱,请等待...")}, commandSurfaces(),
-                                TreeView1);
-        writeInBatches(*this, ADOConnection1, [&](WriteBatch &batch) {
+    const int targetId = nodeIdOf(target);
+    importIntoCatalogue(
+        QStringLiteral("正在添加曲谱,请等待..."), target,
+        [nativePaths, targetId](LibrarySession &library, WriteBatch &batch, ImportObserver &observer) {
+            ImportReport report;
             for (const QByteArray &path : nativePaths) {
-                if (!operation.keepGoing())
+                if (observer.cancelled())
                     break;
                 const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
                 if (!(isPictureFileName(name) || isPdfFileName(name)) || isDirectory(path))
@@ -215,11 +238,13 @@ void TForm1::DropFiles(const QList<QByteArray> &nativePaths) {
                     report.undecodable << readableFilePath(path);
                     continue;
                 }
-                addScoreFile(operation, batch, target, PictureFile{path, *text, QFileInfo(*text).fileName()},
-                             report);
+                addScoreFile(library, batch, targetId, PictureFile{path, *text, QFileInfo(*text).fileName()},
+                             observer, report);
             }
+            return report;
+        },
+        [this](const ImportReport &report) {
+            RefreshNodeCounts();
+            reportLeftOut(report);
         });
-    }
-    RefreshNodeCounts();
-    reportLeftOut(report);
 }

@@ -2,11 +2,15 @@
 #include "TForm1.h"
 
 #include "BrowserRules.h"
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "FullScreenBrowser.h"
 #include "PictureControl.h"
 
 void TForm1::Image1Click() {
+    // The browser's modal loop would hold back the end of running work, its message and picture.
+    if (busy_->running())
+        return;
     if (!Image1->hasPicture()) {
         showMessage(QStringLiteral("请选择一个有效的曲谱"));
         return;

@@ -1,13 +1,10 @@
 // The main window's library operations: the status counts and compaction.
 #include "TForm1.h"
 
-#include "BackgroundCall.h"
+#include "BusyState.h"
 #include "Compaction.h"
 #include "Dialogs.h"
-#include "LongOperation.h"
 #include "TStatusBar.h"
-
-#include <QScopeGuard>
 
 int TForm1::MaxNodeID() {
     return ADOConnection1.maxNodeId();
@@ -26,30 +23,37 @@ void TForm1::RefreshNodeCounts() {
 void TForm1::CompressDataMenuClick() {
     ADOConnection1.close();
     fileBeingWritten_ = true;
-    const auto compacted = qScopeGuard([this] { fileBeingWritten_ = false; });
-    {
-        LongOperation operation(this,
-                                {QStringLiteral("正在压缩数据库,请等待..."), BusyAnimation::Kind::DeleteFile,
-                                 /*showsFileName=*/false, /*cancellable=*/false},
-                                commandSurfaces());
-        if (CompactLibrary())
+    CompactLibrary([this](bool compacted) {
+        fileBeingWritten_ = false;
+        if (compacted)
             showInformation(QStringLiteral("数据库压缩修复成功!!"));
-    }
-    // Compaction keeps every ID, so the trees stay as they are.
-    ADOConnection1.reopen();
+        // Compaction keeps every ID, so the trees stay as they are.
+        ADOConnection1.reopen();
+    });
 }
 
-bool TForm1::CompactLibrary() {
+void TForm1::CompactLibrary(std::function<void(bool compacted)> then) {
     // The copy runs on a worker while the window goes on painting; its commands are held back
     // meanwhile and it cannot be closed.
     const QString path = ADOConnection1.path();
     const QByteArray key = ADOConnection1.key();
     ADOConnection1.close();
-    try {
-        runInBackground(commandSurfaces(), [&path, &key] { compactLibraryFile(path, key); });
-        return true;
-    } catch (const std::exception &error) {
-        showError(QStringLiteral("数据库压缩修复失败！！\n\n") + QString::fromUtf8(error.what()));
-        return false;
-    }
+    busy().run(
+        this,
+        {.caption = QStringLiteral("正在压缩数据库,请等待..."),
+         .animation = BusyAnimation::Kind::DeleteFile,
+         .showsFileName = false,
+         .cancellable = false,
+         .heldBack = commandSurfaces()},
+        [path, key](BusyWork &) { compactLibraryFile(path, key); },
+        [then = std::move(then)](BusyOutcome<void> outcome) {
+            try {
+                outcome.get();
+            } catch (const std::exception &error) {
+                showError(QStringLiteral("数据库压缩修复失败！！\n\n") + QString::fromUtf8(error.what()));
+                then(false);
+                return;
+            }
+            then(true);
+        });
 }

@@ -2,7 +2,7 @@
 // grid and the web search when nothing is found.
 #include "TForm1.h"
 
-#include "BackgroundCall.h"
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "LibraryFiles.h"
 #include "OnlineCatalogue.h"
@@ -55,11 +55,11 @@ void TForm1::Edit3Click() {
         Edit3->clear();
 }
 
-bool TForm1::serverReachable(const QString &address) {
+void TForm1::askServer(const QString &address, std::function<void(bool reachable)> then) {
     // The window goes on while the server is asked; no other command starts meanwhile.
-    bool reachable = false;
-    runInBackground(commandSurfaces(), [&] { reachable = UrlReachable(address); });
-    return reachable;
+    busy().run(
+        this, {.heldBack = commandSurfaces()}, [address](BusyWork &) { return UrlReachable(address); },
+        [then = std::move(then)](BusyOutcome<bool> reachable) { then(reachable.get()); });
 }
 
 void TForm1::SpeedButton11Click() {
@@ -69,11 +69,17 @@ void TForm1::SpeedButton11Click() {
         showMessageBox(QStringLiteral("请输入有效的关键字搜索"));
         return;
     }
-    if (!serverReachable(serverAddress() + QLatin1Char('/'))) {
-        showMessageBox(QStringLiteral("连接失败请稍候再试"));
-        return;
-    }
     const QString keyword = Edit3->text();
+    askServer(serverAddress() + QLatin1Char('/'), [this, keyword](bool reachable) {
+        if (!reachable) {
+            showMessageBox(QStringLiteral("连接失败请稍候再试"));
+            return;
+        }
+        showOnlineScores(keyword);
+    });
+}
+
+void TForm1::showOnlineScores(const QString &keyword) {
     db::Connection catalogue = openCatalogue(programFolder() + QLatin1String(catalogueFileName));
     const std::vector<OnlineScore> found = findOnlineScores(catalogue, keyword);
 

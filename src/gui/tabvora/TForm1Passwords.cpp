@@ -2,17 +2,15 @@
 #include "TForm1.h"
 
 #include "ApplicationTitle.h"
-#include "BackgroundCall.h"
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "LibraryKey.h"
-#include "LongOperation.h"
 #include "NodeItem.h"
 #include "PasswordDialogs.h"
 #include "PasswordHash.h"
 #include "TextBytes.h"
 
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTreeWidget>
 
 namespace {
@@ -36,17 +34,21 @@ bool TForm1::CheckProgramPassword() {
     return askPassword(QStringLiteral("登陆"), stored);
 }
 
-std::optional<QByteArray> TForm1::unlockWithTypedPassword(const QString &libraryPath) {
+void TForm1::unlockWithTypedPassword(const QString &libraryPath,
+                                     std::function<void(std::optional<QByteArray> key)> then) {
     TLogonForm logon(this);
     logon.setWindowTitle(QStringLiteral("登陆"));
-    if (Dialogs::current().execModal(logon) != QDialog::Accepted)
-        return std::nullopt;
+    if (Dialogs::current().execModal(logon) != QDialog::Accepted) {
+        then(std::nullopt);
+        return;
+    }
     const QString typed = typedPassword(logon.Edit1);
     passwordTypedAtStart_ = typed;
     // Deriving the key takes a moment by design; the window stays alive meanwhile.
-    std::optional<QByteArray> key;
-    runInBackground(commandSurfaces(), [&] { key = unlockLibrary(libraryPath, typed); });
-    return key;
+    busy().run(
+        this, {.heldBack = commandSurfaces()},
+        [libraryPath, typed](BusyWork &) { return unlockLibrary(libraryPath, typed); },
+        [then = std::move(then)](BusyOutcome<std::optional<QByteArray>> key) { then(key.get()); });
 }
 
 void TForm1::PassMenuClick() {
@@ -75,9 +77,10 @@ void TForm1::PassMenuClick() {
         Dialogs::current().messageBox(applicationTitle(), forgottenPasswordWarning, Dialogs::Icon::Warning,
                                       Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
         return;
-    if (!changeLibraryKey(newPassword))
-        return;
-    showInformation(QStringLiteral("密码修改成功!"));
+    changeLibraryKey(newPassword, [](bool changed) {
+        if (changed)
+            showInformation(QStringLiteral("密码修改成功!"));
+    });
 }
 
 void TForm1::SetPassMenuClick() {
@@ -104,19 +107,28 @@ void TForm1::SetPassMenuClick() {
     catalogue_.setKind(selected->nodeId(), kind);
 }
 
-bool TForm1::changeLibraryKey(const QString &newPassword) {
+void TForm1::changeLibraryKey(const QString &newPassword, std::function<void(bool changed)> then) {
     fileBeingWritten_ = true;
-    const auto written = qScopeGuard([this] { fileBeingWritten_ = false; });
-    LongOperation operation(this,
-                            {QStringLiteral("正在加密曲谱库,请等待..."), BusyAnimation::Kind::CopyFiles,
-                             /*showsFileName=*/false, /*cancellable=*/false},
-                            commandSurfaces());
-    try {
-        runInBackground(commandSurfaces(), [&] { ADOConnection1.changeProgramPassword(newPassword); });
-        return true;
-    } catch (const std::exception &error) {
-        showError(QStringLiteral("密码修改失败，曲谱库和密码都未改变。\n\n") +
-                  QString::fromUtf8(error.what()));
-        return false;
-    }
+    busy().run(
+        this,
+        {.caption = QStringLiteral("正在加密曲谱库,请等待..."),
+         .showsFileName = false,
+         .cancellable = false,
+         .heldBack = commandSurfaces()},
+        [this, newPassword](BusyWork &) {
+            const LibrarySession::Lease lease(ADOConnection1);
+            ADOConnection1.changeProgramPassword(newPassword);
+        },
+        [this, then = std::move(then)](BusyOutcome<void> outcome) {
+            fileBeingWritten_ = false;
+            try {
+                outcome.get();
+            } catch (const std::exception &error) {
+                showError(QStringLiteral("密码修改失败，曲谱库和密码都未改变。\n\n") +
+                          QString::fromUtf8(error.what()));
+                then(false);
+                return;
+            }
+            then(true);
+        });
 }

@@ -3,10 +3,9 @@
 #include "TForm1.h"
 
 #include "ApplicationTitle.h"
-#include "BackgroundCall.h"
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
-#include "LongOperation.h"
 #include "ProgramFolder.h"
 #include "ProgramRestart.h"
 #include "ServerAddress.h"
@@ -15,12 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QtConcurrent>
-
-#include <atomic>
 
 namespace {
 
@@ -103,7 +99,7 @@ void TForm1::BitBtn12Click() {
         .then(QCoreApplication::instance(),
               [window = QPointer<TForm1>(this), server, key](const UpgradeCheck &check) {
                   if (window)
-                      LongOperation::whenNoneRuns(window, [form = window.get(), server, key, check] {
+                      window->busy().whenIdle([form = window.get(), server, key, check] {
                           runGuarded([&] { form->upgradeChecked(server, key, check); });
                       });
               });
@@ -128,47 +124,40 @@ void TForm1::upgradeChecked(const QString &server, const QByteArray &key, const 
                                           QStringLiteral("立即升级"),
                                           QStringLiteral("以后再说")) != Dialogs::Answer::Yes)
         return;
+    installUpgradeFrom(server, key, check.info);
+}
 
+void TForm1::installUpgradeFrom(const QString &server, const QByteArray &key, const UpgradeInfo &info) {
     // Named now: once the file has been replaced the system names the running one as deleted.
     const QString executable = QCoreApplication::applicationFilePath();
-    std::atomic<bool> cancel = false;
-    UpgradeInstall install;
-    {
-        LongOperation operation(
-            this, {QStringLiteral("正在下载升级文件,请等待..."), BusyAnimation::Kind::CopyFiles},
-            commandSurfaces());
-        TAviForm *dialog = &operation.progress();
-        // Runs on the worker; the label and the cancel button are the window's, so the worker only
-        // posts to the dialog, which drops what is still posted once it is gone.
-        auto progress = [dialog, &cancel, shown = QElapsedTimer(),
-                         lastIndex = -1](const UpgradeProgress &step) mutable {
-            const bool done = step.received >= step.expected;
-            if (shown.isValid() && step.index == lastIndex && !done && shown.elapsed() < progressIntervalMs)
+    const QString folder = programFolder();
+    busy().run(
+        this, {.caption = QStringLiteral("正在下载升级文件,请等待..."), .heldBack = commandSurfaces()},
+        [server, key, info, folder](BusyWork &work) {
+            // The progress dialog's label follows the transfer, and its cancel button stops it.
+            auto progress = [&work, shown = QElapsedTimer(),
+                             lastIndex = -1](const UpgradeProgress &step) mutable {
+                const bool done = step.received >= step.expected;
+                if (shown.isValid() && step.index == lastIndex && !done &&
+                    shown.elapsed() < progressIntervalMs)
+                    return;
+                shown.start();
+                lastIndex = step.index;
+                work.showFileName(progressText(step));
+            };
+            return installUpgrade(server, info, key, folder, progress, &work.cancelFlag());
+        },
+        [this, executable](BusyOutcome<UpgradeInstall> outcome) {
+            const UpgradeInstall &install = outcome.get();
+            if (install.outcome == UpgradeOutcome::Cancelled)
                 return;
-            shown.start();
-            lastIndex = step.index;
-            QMetaObject::invokeMethod(
-                dialog,
-                [dialog, &cancel, text = progressText(step)] {
-                    dialog->Label1->setText(text);
-                    if (dialog->Cancelled)
-                        cancel = true;
-                },
-                Qt::QueuedConnection);
-        };
-        const QString folder = programFolder();
-        runInBackground(commandSurfaces(), [&] {
-            install = installUpgrade(server, check.info, key, folder, progress, &cancel);
+            if (install.outcome != UpgradeOutcome::Installed) {
+                tellFailure(install.outcome, install.file, install.reason);
+                return;
+            }
+            tell(QStringLiteral("升级完成，程序将重新启动。"), Dialogs::Icon::Information);
+            // The library is let go first, so the new program finds it free.
+            FormDestroy();
+            restartProgram(executable);
         });
-    }
-    if (install.outcome == UpgradeOutcome::Cancelled)
-        return;
-    if (install.outcome != UpgradeOutcome::Installed) {
-        tellFailure(install.outcome, install.file, install.reason);
-        return;
-    }
-    tell(QStringLiteral("升级完成，程序将重新启动。"), Dialogs::Icon::Information);
-    // The library is let go first, so the new program finds it free.
-    FormDestroy();
-    restartProgram(executable);
 }

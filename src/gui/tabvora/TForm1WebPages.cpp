@@ -2,6 +2,7 @@
 // window's check.
 #include "TForm1.h"
 
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "ServerAddress.h"
@@ -125,10 +126,16 @@ void TForm1::BitBtn17Click() {
 }
 
 void TForm1::Button4Click() {
-    if (!serverReachable(serverAddress() + QStringLiteral("/soku/index.htm"))) {
-        showMessage(QStringLiteral("网络连接失败，请稍侯再试。"));
-        return;
-    }
+    askServer(serverAddress() + QStringLiteral("/soku/index.htm"), [this](bool reachable) {
+        if (!reachable) {
+            showMessage(QStringLiteral("网络连接失败，请稍侯再试。"));
+            return;
+        }
+        searchVideos();
+    });
+}
+
+void TForm1::searchVideos() {
     if (Edit5->text() == noScore) {
         showMessage(QStringLiteral("请选择一个有效的曲谱"));
         return;

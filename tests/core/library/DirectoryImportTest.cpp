@@ -5,7 +5,6 @@
 #include "TempProgramFolder.h"
 #include "WriteBatch.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,11 +26,6 @@ class Recorder final : public ImportObserver {
 public:
     explicit Recorder(LibrarySession &library) : library_(library) {}
 
-    bool keepGoing() override { return !cancelled_; }
-    bool waitForEvents() override {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return !cancelled_;
-    }
     bool cancelled() override { return cancelled_; }
     void showFileName(const QString &fileName) override { shown << fileName; }
     void folderAdded(int parentId, const std::shared_ptr<NodeRecord> &record) override {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 using namespace libraryrows;
 
 namespace {
@@ -95,6 +98,59 @@ TEST_F(LibraryRowsTest, PictureKeepsTheRecordsIdAfterTheLastRowWasDeleted) {
     EXPECT_EQ(next, 2);
     insertPictureRow(library, 0, {next, QStringLiteral("c"), {}}, path);
     EXPECT_EQ(row(2).FName, QStringLiteral("c"));
+}
+
+// The insert chooses the ID itself: the largest + 1, also after the last rows were deleted.
+TEST_F(LibraryRowsTest, NewRowsTakeTheNextIdInTheirOwnInsert) {
+    EXPECT_EQ(insertNewFolder(library, 0, QStringLiteral("Songs")), 1);
+    EXPECT_EQ(
+        insertNewPicture(library, 1, QStringLiteral("p"), QStringLiteral(".png"), "png", QStringLiteral("n")),
+        2);
+    EXPECT_EQ(
+        insertNewPicture(library, 1, QStringLiteral("q"), QStringLiteral(".jpg"), "jpg", QStringLiteral("m")),
+        3);
+    deleteNodeRow(library, 3);
+    EXPECT_EQ(insertNewFolder(library, 1, QStringLiteral("Inner")), 3);
+    const Row folderRow = row(1);
+    EXPECT_EQ(folderRow.Folder, 1);
+    EXPECT_EQ(folderRow.Note, QStringLiteral("Songs"));
+    EXPECT_TRUE(folderRow.picIsNull);
+    const Row picture = row(2);
+    EXPECT_EQ(picture.PID, 1);
+    EXPECT_EQ(picture.Ext, QStringLiteral(".png"));
+    EXPECT_EQ(picture.Pic, QByteArray("png"));
+    EXPECT_EQ(picture.Note, QStringLiteral("n"));
+    EXPECT_EQ(picture.Folder, 0);
+    EXPECT_EQ(row(3).FName, QStringLiteral("Inner"));
+}
+
+// Two writers (here two connections on two threads, each adding rows as fast as it can, and
+// collected scores taking the table's counter) never choose the same ID.
+TEST_F(LibraryRowsTest, WritersNeverShareAnId) {
+    constexpr int rowsEach = 40;
+    std::vector<int> taken[2];
+    std::thread writers[2];
+    for (int w = 0; w < 2; ++w)
+        writers[w] = std::thread([&, w] {
+            db::Connection own = openLibrary(folder.libraryPath());
+            for (int i = 0; i < rowsEach; ++i) {
+                if (i % 3 == 0)
+                    taken[w].push_back(insertRootPicture(own, QStringLiteral("c"), QStringLiteral(".jpg"),
+                                                         "c", QStringLiteral("曲谱收藏")));
+                else if (i % 2)
+                    taken[w].push_back(insertNewFolder(own, 0, QStringLiteral("f")));
+                else
+                    taken[w].push_back(insertNewPicture(own, 0, QStringLiteral("p"), QStringLiteral(".jpg"),
+                                                        "p", QStringLiteral("n")));
+            }
+        });
+    for (std::thread &writer : writers)
+        writer.join();
+    std::set<int> ids(taken[0].begin(), taken[0].end());
+    ids.insert(taken[1].begin(), taken[1].end());
+    EXPECT_EQ(ids.size(), size_t(2 * rowsEach));
+    EXPECT_EQ(countNodes(library, CountKind::Pictures) + countNodes(library, CountKind::Folders),
+              2 * rowsEach);
 }
 
 TEST_F(LibraryRowsTest, UnreadableFileAddsNothing) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -54,6 +56,29 @@ TEST(LibrarySessionTest, NewNodesTakeTheNextIdAndTheirNames) {
     EXPECT_EQ(seen, (QStringList{QStringLiteral("1|0|40|||1|") + songs->FName,
                                  QStringLiteral("2|1|10|.jpg|jpeg bytes|0|Blue Bossa.JPG"),
                                  QStringLiteral("3|0|10|.jpg|jpeg bytes|0|a note")}));
+}
+
+// While a worker holds the session, the library has that one writer: another thread's call is
+// refused, saying why, and writes nothing.
+TEST(LibrarySessionTest, ALentSessionRefusesOtherThreads) {
+    TempProgramFolder folder;
+    LibrarySession session;
+    session.open(folder.libraryPath());
+    std::promise<void> leased, done;
+    std::thread worker([&] {
+        const LibrarySession::Lease lease(session);
+        session.addFolder(0, QStringLiteral("worker's"));
+        leased.set_value();
+        done.get_future().wait();
+        session.addFolder(0, QStringLiteral("worker's too"));
+    });
+    leased.get_future().wait();
+    EXPECT_EQ(errorOf([&] { session.addFolder(0, QStringLiteral("window's")); }),
+              QStringLiteral("曲谱库正在后台写入, 请稍候再试").toStdString());
+    done.set_value();
+    worker.join();
+    EXPECT_EQ(session.addFolder(0, QStringLiteral("window's"))->ID, 3);
+    EXPECT_EQ(session.countNodes(libraryrows::CountKind::Folders), 3);
 }
 
 TEST(LibrarySessionTest, CompactionClosesTheLibraryAndKeepsEveryRow) {

@@ -1,5 +1,5 @@
+#include "BusyState.h"
 #include "LibraryBuilder.h"
-#include "LongOperation.h"
 #include "MainWindowFixture.h"
 #include "NodeItem.h"
 #include "ProgressDialog.h"
@@ -20,10 +20,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <memory>
-
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -97,6 +99,7 @@ TEST_F(AddingTest, AddedPictureIsSortedIntoItsFolderAndNothingIsSelected) {
     dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
 
     window.AddPicMenuClick();
+    ASSERT_TRUE(workDone());
 
     ASSERT_EQ(dialogs->calls.size(), 2u);
     EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("访问"));
@@ -144,6 +147,7 @@ TEST_F(AddingTest, ImportMakesFoldersOnlyForDirectoriesHoldingPictures) {
     const QString workingDirectory = QDir::currentPath();
 
     window.InFolderMenuClick();
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("选择曲谱图片目录:"));
     EXPECT_EQ(dialogs->messages(), QStringList{sources.filePath(QStringLiteral("A"))});
@@ -167,6 +171,7 @@ TEST_F(AddingTest, ImportFromARootPictureGoesToTheRoot) {
     select(QStringLiteral("root picture"));
     dialogs->directories.push_back(sources.filePath(QStringLiteral("Songs")));
     window.InFolderMenuClick();
+    ASSERT_TRUE(workDone());
     EXPECT_NE(window.TreeView1->findItems(QStringLiteral("Songs"), Qt::MatchExactly).value(0), nullptr);
 }
 
@@ -177,14 +182,17 @@ TEST_F(AddingTest, CancellingKeepsWhatWasImported) {
     TForm1 &window = openWindow();
     select(QStringLiteral("Target"));
     dialogs->directories.push_back(sources.filePath(QStringLiteral("Many")));
-    // The user presses "取消" once three entries (the folder and two pictures) are in the tree.
+    // The user presses "取消" once three entries (the folder and two pictures) are in the tree; the
+    // worker keeps pace with the tree.
     int inserted = 0;
     QObject::connect(window.TreeView1->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
         if (++inserted == 3)
             window.findChild<TAviForm *>()->Button1->click();
     });
+    workInLockStep();
 
     window.InFolderMenuClick();
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(rowCount(), 3 + 3);
     EXPECT_EQ(catalogueEntry(QStringLiteral("Many"))->childCount(), 2);
@@ -201,6 +209,7 @@ TEST_F(AddingTest, UnreadableFileStopsTheImportAndKeepsWhatCameBefore) {
     select(QStringLiteral("Target"));
     dialogs->directories.push_back(sources.filePath(QStringLiteral("Broken")));
     window.InFolderMenu->trigger();
+    ASSERT_TRUE(workDone());
 
     ASSERT_EQ(dialogs->messages().size(), 2);
     EXPECT_TRUE(dialogs->messages()[1].contains(QStringLiteral("zz.jpg")))
@@ -238,6 +247,7 @@ TEST_F(AddingTest, DroppedPicturesGoLastIntoTheFolderUnsorted) {
     select(QStringLiteral("Target"));
 
     window.DropFiles(dropped);
+    ASSERT_TRUE(workDone());
 
     EXPECT_TRUE(dialogs->calls.empty());
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
@@ -250,6 +260,7 @@ TEST_F(AddingTest, DropBesideARootPictureAddsAtTheRoot) {
     TForm1 &window = openWindow();
     select(QStringLiteral("root picture"));
     window.DropFiles({source(QStringLiteral("loose.jpg"))});
+    ASSERT_TRUE(workDone());
     EXPECT_NE(window.TreeView1->findItems(QStringLiteral("loose"), Qt::MatchExactly).value(0), nullptr);
 }
 
@@ -271,6 +282,8 @@ TEST_F(AddingTest, FilesDroppedFromTheFileManagerArriveAfterTheDrop) {
     EXPECT_TRUE(window.findChildren<TAviForm *>().isEmpty());
 
     QCoreApplication::processEvents();
+    EXPECT_TRUE(window.busy().running());
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("dropped")});
     EXPECT_EQ(rowCount(), 4);
@@ -310,6 +323,7 @@ TEST_F(AddingTest, EachOperationCaptionsItsProgressDialog) {
                                                 progress->Button1->isEnabled());
             });
         c.run(window, file);
+        ASSERT_TRUE(workDone()) << c.operation;
         QObject::disconnect(watch);
         ASSERT_FALSE(seen.isEmpty()) << c.operation;
         EXPECT_EQ(seen.mid(0, 2), (QStringList{c.caption, QStringLiteral("1")})) << c.operation;
@@ -340,33 +354,54 @@ bool dropOn(QWidget *widget, const QUrl &url) {
     return enter.isAccepted() && drop.isAccepted();
 }
 
-TEST_F(AddingTest, NoDropIsTakenWhileALongOperationRuns) {
+// Holds every work on its worker until release is set.
+void holdWorkUntil(const std::atomic<bool> &release) {
+    BusyState::setWorkerStepForTests([&release](const BusyWork &) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
+// While work runs (a picture being added, held on its worker), a drop anywhere in the window is
+// refused, and nothing of it is added once the work is over.
+TEST_F(AddingTest, NoDropIsTakenWhileWorkRuns) {
     TForm1 &window = openWindow();
     select(QStringLiteral("Target"));
     const QUrl file = QUrl::fromLocalFile(source(QStringLiteral("late.jpg")));
-    {
-        LongOperation running(&window, {QStringLiteral("正在导入曲谱,请等待...")}, {});
-        EXPECT_FALSE(dropOn(window.ScrollBox1->viewport(), file));
-        EXPECT_FALSE(dropOn(&window, file));
-        QCoreApplication::processEvents();
-    }
+    std::atomic<bool> release = false;
+    holdWorkUntil(release);
+    dialogs->files.push_back({source(QStringLiteral("first.jpg"))});
+    window.AddPicMenuClick();
+    ASSERT_TRUE(window.busy().running());
+    EXPECT_FALSE(dropOn(window.ScrollBox1->viewport(), file));
+    EXPECT_FALSE(dropOn(window.TreeView1->viewport(), file));
+    EXPECT_FALSE(dropOn(&window, file));
     QCoreApplication::processEvents();
-    EXPECT_EQ(rowCount(), 3);
-    EXPECT_TRUE(dialogs->calls.empty());
+    release = true;
+    ASSERT_TRUE(workDone());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.busy().running());
+    EXPECT_EQ(rowCount(), 4);
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("first")});
+    EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
-TEST_F(AddingTest, ADropTakenBeforeAnOperationStartedWaitsForItsEnd) {
+TEST_F(AddingTest, ADropTakenBeforeWorkStartedWaitsForItsEnd) {
     TForm1 &window = openWindow();
     select(QStringLiteral("Target"));
     ASSERT_TRUE(
         dropOn(window.ScrollBox1->viewport(), QUrl::fromLocalFile(source(QStringLiteral("next.jpg")))));
-    {
-        LongOperation running(&window, {QStringLiteral("正在导入曲谱,请等待...")}, {});
-        QCoreApplication::processEvents();
-        EXPECT_EQ(rowCount(), 3);
-    }
+    std::atomic<bool> release = false;
+    holdWorkUntil(release);
+    window.DropFiles(QStringList{source(QStringLiteral("first.jpg"))});
     QCoreApplication::processEvents();
-    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("next")});
+    EXPECT_EQ(rowCount(), 3);
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window.busy().running() && catalogueEntry(QStringLiteral("next")) != nullptr; }));
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
+              (QStringList{QStringLiteral("first"), QStringLiteral("next")}));
+    EXPECT_EQ(rowCount(), 5);
 }
 
 TEST_F(AddingTest, ASpecialFileIsRefusedNamingItAndNothingHangs) {
@@ -380,6 +415,7 @@ TEST_F(AddingTest, ASpecialFileIsRefusedNamingItAndNothingHangs) {
     for (const QString &file : {pipe, zero}) {
         ASSERT_TRUE(dropOn(&window, QUrl::fromLocalFile(file)));
         QCoreApplication::processEvents();
+        ASSERT_TRUE(workDone());
     }
     EXPECT_EQ(dialogs->messages(),
               (QStringList{QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(pipe),
@@ -410,6 +446,7 @@ TEST_F(AddingTest, NamesThatAreNotUtf8AreAddedDecodedOrReported) {
     select(QStringLiteral("Target"));
     dialogs->directories.push_back(shown);
     window.InFolderMenuClick();
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Archive"))), QStringList{QStringLiteral("歌")});
     EXPECT_EQ(dialogs->messages().value(1), warning);
     EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Warning);
@@ -418,8 +455,9 @@ TEST_F(AddingTest, NamesThatAreNotUtf8AreAddedDecodedOrReported) {
     for (const QByteArray &name : {QByteArray("%B8%E8.jpg"), QByteArray("%FF%FE.jpg")})
         ASSERT_TRUE(
             dropOn(&window, QUrl::fromEncoded("file://" + directory.toPercentEncoding("/") + "/" + name)));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // The second drop waits for the first one's work, then reports the name it cannot read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->messages().size() == 3; }));
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
               (QStringList{QStringLiteral("Archive"), QStringLiteral("歌")}));
     EXPECT_EQ(noteOf(asNode(catalogueEntry(QStringLiteral("Target"))->child(1))->nodeId()),

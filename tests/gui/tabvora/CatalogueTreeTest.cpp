@@ -305,6 +305,7 @@ TEST_F(CatalogueTreeTest, TheModelFollowsEveryChangeOfTheTree) {
     };
     for (const auto &[name, step] : steps) {
         step();
+        ASSERT_TRUE(workDone()) << name;
         EXPECT_EQ(outline(window.catalogue()), outline(window.TreeView1)) << name;
     }
     EXPECT_EQ(window.catalogue().size(), 10);

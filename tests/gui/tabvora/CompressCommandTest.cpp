@@ -3,11 +3,17 @@
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "MainWindowFixture.h"
+#include "ProgressDialog.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -25,6 +31,7 @@ protected:
 TEST_F(CompressCommandTest, SuccessIsReportedAndTheLibraryReopened) {
     TForm1 &window = openWindow();
     window.CompressDataMenu->trigger();
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("数据库压缩修复成功!!")});
     EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Information);
@@ -34,19 +41,38 @@ TEST_F(CompressCommandTest, SuccessIsReportedAndTheLibraryReopened) {
     EXPECT_EQ(window.CountNodes(1), 1);
 }
 
-// The copy runs off the window's thread: the window goes on handling its events meanwhile, and a
-// close asked for then is refused, the library staying whole.
+// The copy runs off the window's thread: while the worker is held in the middle of it, the window
+// goes on handling its events, shows the progress dialog, refuses every command and a close, and
+// the library is whole again once the copy ends.
 TEST_F(CompressCommandTest, TheWindowStaysResponsiveAndOpenWhileCompacting) {
     TForm1 &window = openWindow();
     window.show();
-    bool ranDuringCompaction = false;
-    QTimer::singleShot(0, &window, [&] {
-        ranDuringCompaction = true;
-        window.close();
+    std::atomic<bool> started = false, release = false;
+    BusyState::setWorkerStepForTests([&](const BusyWork &) {
+        started = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     window.CompressDataMenu->trigger();
-    EXPECT_TRUE(ranDuringCompaction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+
+    bool ranDuringCompaction = false;
+    QTimer::singleShot(0, &window, [&] { ranDuringCompaction = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ranDuringCompaction; }));
+    ASSERT_NE(window.busy().progress(), nullptr);
+    EXPECT_TRUE(window.busy().progress()->isVisible());
+    EXPECT_EQ(window.busy().progress()->windowTitle(), QStringLiteral("正在压缩数据库,请等待..."));
+    EXPECT_FALSE(window.MainMenu1->isEnabled());
+    EXPECT_EQ(window.library(), nullptr);
+    window.close();
     EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(endedWith, -1);
+    EXPECT_TRUE(dialogs->calls.empty());
+
+    release = true;
+    ASSERT_TRUE(workDone());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.MainMenu1->isEnabled());
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("数据库压缩修复成功!!")});
     ASSERT_NE(window.library(), nullptr);
     EXPECT_EQ(window.MaxNodeID(), 8);
@@ -61,6 +87,7 @@ TEST_F(CompressCommandTest, FailureIsReportedAndTheLibraryLeftAsItWas) {
     TForm1 &reopened = openWindow();
 
     reopened.CompressDataMenu->trigger();
+    ASSERT_TRUE(workDone());
 
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].startsWith(QStringLiteral("数据库压缩修复失败！！\n\n")));

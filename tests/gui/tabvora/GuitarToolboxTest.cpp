@@ -238,13 +238,18 @@ TEST_F(GuitarToolboxTest, SavedCopiesAlwaysGetWavAppendedAndNeverReplaceAFile) {
     const QString take = folder.file(QStringLiteral("songs/take"));
     folder.writeFile(QStringLiteral("Temp.wav"), "first take");
     dialogs->savedNames = {take, take + QStringLiteral(".wav"), take, QString(), take};
-    QTest::mouseClick(w.Button3, Qt::LeftButton); // songs/take.wav
-    QTest::mouseClick(w.Button3, Qt::LeftButton); // songs/take.wav.wav
+    // The copy runs on a worker; the next click waits for it.
+    const auto save = [&] {
+        QTest::mouseClick(w.Button3, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !BusyState::of(&w).running(); });
+    };
+    ASSERT_TRUE(save()); // songs/take.wav
+    ASSERT_TRUE(save()); // songs/take.wav.wav
     folder.writeFile(QStringLiteral("Temp.wav"), "second take");
-    QTest::mouseClick(w.Button3, Qt::LeftButton); // songs/take.wav exists: songs/take (2).wav
-    QTest::mouseClick(w.Button3, Qt::LeftButton); // cancelled
+    ASSERT_TRUE(save()); // songs/take.wav exists: songs/take (2).wav
+    ASSERT_TRUE(save()); // cancelled
     QFile::remove(folder.file(QStringLiteral("Temp.wav")));
-    QTest::mouseClick(w.Button3, Qt::LeftButton); // nothing to copy
+    ASSERT_TRUE(save()); // nothing to copy
 
     EXPECT_EQ(folder.readFile(QStringLiteral("songs/take.wav")), "first take");
     EXPECT_EQ(folder.readFile(QStringLiteral("songs/take.wav.wav")), "first take");

@@ -55,6 +55,7 @@ TEST_F(HostedCatalogueTest, TheProgramSearchesAndDownloadsFromAHostedFolder) {
     form->show();
     form->Edit3->setText(QStringLiteral("晴天"));
     form->SpeedButton11->click();
+    ASSERT_TRUE(workDone());
     ASSERT_EQ(form->DBGrid2->rowCount(), 2);
     const QList<QTableWidgetItem *> picture =
         form->DBGrid2->findItems(QStringLiteral("晴天"), Qt::MatchExactly);
@@ -63,16 +64,19 @@ TEST_F(HostedCatalogueTest, TheProgramSearchesAndDownloadsFromAHostedFolder) {
     const QPoint at = form->DBGrid2->visualItemRect(picture.first()).center();
     QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
     EXPECT_EQ(form->Image1->picture().size(), QSize(64, 48));
 
     // A name with a space and a "#" reaches the server as the file's name.
     form->Edit3->setText(QStringLiteral("a b#"));
     form->SpeedButton11->click();
+    ASSERT_TRUE(workDone());
     ASSERT_EQ(form->DBGrid2->rowCount(), 1);
     const QPoint gif = form->DBGrid2->visualItemRect(form->DBGrid2->item(0, 0)).center();
     QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, gif);
     QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, gif);
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(form->Edit4->text(), QStringLiteral("gif"));
     EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));
     qunsetenv("TABVORA_SERVER");

@@ -41,6 +41,7 @@ protected:
     void search(const QString &typed) {
         form->Edit3->setText(typed);
         form->SpeedButton11->click();
+        ASSERT_TRUE(workDone());
     }
 
     TestHttpServer server;
@@ -112,6 +113,7 @@ TEST_F(OnlineSearchTest, TypedLettersBecomeLowerCase) {
     QTest::keyClicks(form->Edit3, QStringLiteral("ABC"));
     EXPECT_EQ(form->Edit3->text(), QStringLiteral("abc"));
     form->SpeedButton11->click();
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(gridNames(), QStringList{QStringLiteral("abc waltz")});
 }
 

@@ -93,6 +93,7 @@ TEST_F(ProgramPasswordTest, SettingThePasswordChecksInItsOrder) {
         dialogs->modals.push_back(step.form);
         dialogs->answers.push_back(Dialogs::Answer::Yes);
         window.PassMenuClick();
+        ASSERT_TRUE(workDone());
         EXPECT_EQ(dialogs->messages(), step.messages);
         dialogs->answers.clear();
     }
@@ -119,6 +120,7 @@ protected:
         dialogs->modals.push_back(passwordForm(old, fresh, fresh));
         dialogs->answers.push_back(answer);
         window.PassMenuClick();
+        EXPECT_TRUE(workDone());
         dialogs->answers.clear();
     }
     QByteArray derivedKey(const QString &password) const {
@@ -150,6 +152,8 @@ TEST_F(KeyedLibraryTest, ThePasswordEncryptsTheLibraryAndARestartAsksForItFirst)
         dialogs->calls.clear();
         dialogs->modals.push_back(start.answer);
         TForm1 &window = openWindow();
+        // The start goes on once the key is derived.
+        ASSERT_TRUE(workDone());
         // Asked once, before the library is opened, and nothing more.
         ASSERT_EQ(dialogs->calls.size(), 1u);
         EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("登陆"));
@@ -190,6 +194,7 @@ TEST_F(KeyedLibraryTest, CompactionKeepsTheKey) {
     setPassword(openWindow(), QString(), QStringLiteral("Secret"));
     dialogs->calls.clear();
     form->CompressDataMenuClick();
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("数据库压缩修复成功!!")});
     EXPECT_EQ(rowsWithKey(folder.libraryPath(), derivedKey(QStringLiteral("Secret"))), 4);
     EXPECT_EQ(form->StatusBar1->panelText(4), QStringLiteral("3"));

@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -19,6 +21,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -85,6 +92,7 @@ protected:
         form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
         form->Edit3->setText(QStringLiteral("%%"));
         form->SpeedButton11->click();
+        ASSERT_TRUE(workDone());
         dialogs->calls.clear();
     }
     void TearDown() override { qunsetenv("TABVORA_SERVER"); }
@@ -96,6 +104,13 @@ protected:
         const QPoint at = form->DBGrid2->visualItemRect(found.first()).center();
         QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(workDone());
+    }
+
+    // "收藏" pressed, its write waited for.
+    void collect() {
+        form->Button2->click();
+        ASSERT_TRUE(workDone());
     }
 
     std::vector<LibraryRow> collectedRows() {
@@ -147,7 +162,7 @@ TEST_F(ScoreDownloadTest, APictureIsShownThenCollectedWithItsOwnBytes) {
     form->ModifyPicMenu->trigger();
     EXPECT_TRUE(dialogs->calls.empty());
 
-    form->Button2->click();
+    collect();
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("曲谱已添加到收藏夹！"));
@@ -172,7 +187,7 @@ TEST_F(ScoreDownloadTest, AGifIsCollectedWithTheQuestionIcon) {
     EXPECT_EQ(form->Edit4->text(), QStringLiteral("gif"));
     EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));
     dialogs->calls.clear();
-    form->Button2->click();
+    collect();
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Question);
     const std::vector<LibraryRow> rows = collectedRows();
@@ -204,7 +219,7 @@ TEST_F(ScoreDownloadTest, CollectingAfterAnArchiveStoresTheEarlierPictureUnderTh
     download(QStringLiteral("晴天"));
     dialogs->savedNames.push_back(QString());
     download(QStringLiteral("score"));
-    form->Button2->click();
+    collect();
     const std::vector<LibraryRow> rows = collectedRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].FName, QStringLiteral("score"));
@@ -212,7 +227,7 @@ TEST_F(ScoreDownloadTest, CollectingAfterAnArchiveStoresTheEarlierPictureUnderTh
 }
 
 TEST_F(ScoreDownloadTest, CollectingBeforeAnyPictureAddsNothingButGoesBackToTheCatalogue) {
-    form->Button2->click();
+    collect();
     EXPECT_TRUE(dialogs->calls.empty());
     EXPECT_TRUE(collectedRows().empty());
     EXPECT_EQ(form->PageControl2->currentWidget(), form->TreeTab);
@@ -262,6 +277,65 @@ TEST_F(ScoreDownloadTest, FailedTransfersAndBrokenPicturesAreErrorsThatChangeNot
         EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));
     }
     EXPECT_TRUE(collectedRows().empty());
+}
+
+// While "收藏" writes the picture on its worker (held there), the window takes nothing: a click on
+// the greyed result grid reaches no parent (which would fold the left panel away), a double-click on
+// the picture opens no full-screen browser, a drop is refused. Once the write is over, a drop adds
+// its picture beside the collected one under an ID of its own, and nothing went wrong.
+TEST_F(ScoreDownloadTest, NothingIsTakenWhileCollectingAndTheRowsKeepTheirOwnIds) {
+    download(QStringLiteral("晴天"));
+    const auto dropOn = [](QWidget *widget, const QString &file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    };
+    const QString dropped = saved.filePath(QStringLiteral("dropped.jpg"));
+    folder.writeFile(dropped, encodedPicture({4, 3}, "JPG"));
+    std::atomic<bool> held = false, release = false;
+    BusyState::setWorkerStepForTests([&](const BusyWork &) {
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    dialogs->calls.clear();
+    const int leftWidth = form->leftPanelWidth();
+    form->Button2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }));
+
+    ASSERT_FALSE(form->DBGrid2->isEnabled());
+    const QPoint cell = form->DBGrid2->visualItemRect(form->DBGrid2->item(0, 0)).center();
+    QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(form->Image1, Qt::LeftButton);
+    EXPECT_FALSE(dropOn(form.get(), dropped));
+    EXPECT_FALSE(dropOn(form->DBGrid2->viewport(), dropped));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->leftPanelWidth(), leftWidth);
+    EXPECT_TRUE(dialogs->calls.empty()) << "no browser, no message, no download";
+    EXPECT_TRUE(form->busy().running());
+
+    release = true;
+    ASSERT_TRUE(workDone());
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("曲谱已添加到收藏夹！")});
+    form->TreeView1->setCurrentItem(
+        form->TreeView1->findItems(QStringLiteral("晴天"), Qt::MatchExactly).value(0));
+    ASSERT_TRUE(dropOn(form.get(), dropped));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(workDone());
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("曲谱已添加到收藏夹！")});
+    LibraryBuilder library(folder.libraryPath());
+    db::Statement rows = library.connection().prepare("SELECT ID, FName FROM PData ORDER BY ID");
+    QStringList seen;
+    while (rows.step())
+        seen << QStringLiteral("%1 %2").arg(rows.integer(0)).arg(rows.text(1));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1 练习曲"), QStringLiteral("2 晴天"),
+                                 QStringLiteral("3 dropped")}));
+    EXPECT_EQ(form->leftPanelWidth(), leftWidth);
 }
 
 } // namespace

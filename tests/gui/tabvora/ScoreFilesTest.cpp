@@ -87,6 +87,7 @@ TEST_F(ScoreFilesTest, AnAddedPdfBecomesAFolderOfItsPagesDrawnAtTwoHundredDotsPe
     dialogs->files.push_back({pdf});
 
     window.AddPicMenu->trigger();
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(dialogs->calls[0].text,
               QStringLiteral("曲谱文件 (*.jpg;*.bmp;*.png;*.pdf)|*.jpg;*.bmp;*.png;*.pdf;|图片文件 "
@@ -123,6 +124,7 @@ TEST_F(ScoreFilesTest, AnUnreadablePdfIsReportedByNameAndTheNextFileStillComes) 
     selectTarget();
 
     window.DropFiles(dropped);
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("after")});
     ASSERT_EQ(dialogs->calls.size(), 1u);
@@ -137,13 +139,16 @@ TEST_F(ScoreFilesTest, CancellingDuringAPdfKeepsThePagesDone) {
     TForm1 &window = openWindow();
     selectTarget();
     dialogs->directories.push_back(sources.filePath(QStringLiteral("Book")));
-    // The user presses "取消" once the second page is in the tree.
+    // The user presses "取消" once the second page is in the tree; the worker keeps pace with the
+    // tree.
     QObject::connect(window.TreeView1->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
         if (catalogueEntry(QStringLiteral("第2页")))
             window.findChild<TAviForm *>()->Button1->click();
     });
+    workInLockStep();
 
     window.InFolderMenu->trigger();
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Many pages"))),
               (QStringList{QStringLiteral("第1页"), QStringLiteral("第2页")}));
@@ -167,6 +172,7 @@ TEST_F(ScoreFilesTest, APngKeepsItsOwnBytesFromAddingToSaving) {
     selectTarget();
     dialogs->files.push_back({file});
     window.AddPicMenu->trigger();
+    ASSERT_TRUE(workDone());
 
     const StoredRow stored = row(QStringLiteral("Blue Bossa"), QStringLiteral("Target"));
     EXPECT_EQ(stored.Ext, QStringLiteral(".png"));
@@ -211,6 +217,7 @@ TEST_F(ScoreFilesTest, APngAndAPdfDroppedFromTheFileManager) {
     EXPECT_TRUE(drop.isAccepted());
 
     QCoreApplication::processEvents();
+    ASSERT_TRUE(workDone());
 
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
               (QStringList{QStringLiteral("loose"), QStringLiteral("One page")}));

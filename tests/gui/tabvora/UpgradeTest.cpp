@@ -91,6 +91,8 @@ protected:
     void waitForTheCheck() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->upgradeChecking; }, 60'000))
             << "the check never ended";
+        // An accepted upgrade goes on downloading as the window's long work.
+        ASSERT_TRUE(workDone());
     }
     void checkForUpgrade() {
         openWindow();

@@ -93,6 +93,7 @@ TEST_F(WebPagesTest, VideoSearchNeedsTheServerAndAScore) {
         qputenv("TABVORA_SERVER", QByteArray::fromStdString(server.address() + c.server));
         form->Edit5->setText(QString::fromUtf8(c.title));
         form->Button4->click();
+        ASSERT_TRUE(workDone());
         ASSERT_EQ(dialogs->messages(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(dialogs->calls.back().caption, applicationTitle());
         EXPECT_EQ(form->Edit5->text(), QString::fromUtf8(c.title));
@@ -107,6 +108,7 @@ TEST_F(WebPagesTest, VideoPageShowsWhenLoadedAndBackNeedsAScoreAgain) {
 
     form->Edit5->setText(QStringLiteral("abc"));
     form->Button4->click();
+    ASSERT_TRUE(workDone());
     ASSERT_NE(form->EmbeddedWB1, nullptr);
     EXPECT_EQ(form->EmbeddedWB1->parentWidget(), form->TabSheet6);
     PageLoads loads(form->EmbeddedWB1->page());
@@ -126,12 +128,15 @@ TEST_F(WebPagesTest, VideoPageShowsWhenLoadedAndBackNeedsAScoreAgain) {
     EXPECT_FALSE(form->MainMenu1->isHidden());
     EXPECT_EQ(form->Edit5->text(), QStringLiteral("Edit5"));
     form->Button4->click();
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("请选择一个有效的曲谱")});
 
     // A second search before the page has come: the box already holds the encoded text.
     form->Edit5->setText(QStringLiteral("abc"));
     form->Button4->click();
+    ASSERT_TRUE(workDone());
     form->Button4->click();
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(QStringLiteral("?keyword=") + form->Edit5->text(), twice);
     ASSERT_TRUE(loads.succeeded(twice));
     EXPECT_TRUE(shownUrl().endsWith(twice)) << shownUrl().toStdString();
@@ -141,6 +146,7 @@ TEST_F(WebPagesTest, VideoPageShowsWhenLoadedAndBackNeedsAScoreAgain) {
     QFile::remove(served.filePath(QStringLiteral("soku/v/index.html")));
     form->Edit5->setText(QStringLiteral("xyz"));
     form->Button4->click();
+    ASSERT_TRUE(workDone());
     EXPECT_FALSE(loads.succeeded(QStringLiteral("?keyword=xyz+%E5%90%89%E4%BB%96")));
     EXPECT_FALSE(form->Image4->isHidden());
     EXPECT_EQ(form->PageControl1->currentIndex(), 0);
@@ -151,6 +157,7 @@ TEST_F(WebPagesTest, PagesAskingForWindowsOpenNone) {
     form->show();
     form->Edit5->setText(QStringLiteral("abc"));
     form->Button4->click();
+    ASSERT_TRUE(workDone());
     PageLoads loads(form->EmbeddedWB1->page());
     ASSERT_TRUE(loads.succeeded(QStringLiteral("?keyword=abc+%E5%90%89%E4%BB%96")));
     const QUrl shown = form->EmbeddedWB1->url();

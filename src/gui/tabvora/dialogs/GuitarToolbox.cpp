@@ -1,6 +1,6 @@
 #include "GuitarToolbox.h"
 
-#include "BackgroundCall.h"
+#include "BusyState.h"
 #include "CompanionProgram.h"
 #include "Dialogs.h"
 #include "EventHook.h"
@@ -353,18 +353,18 @@ void TForm4::Button1Click() {
         return;
     // Always appended, also to a name that already ends in it.
     const QString target = chosen + QStringLiteral(".wav");
-    bool saved = true;
-    try {
-        runInBackground({TabSheet4}, [&target] { copyWithoutOverwriting(recordingFile(), target); });
-    } catch (const std::exception &) {
-        saved = false;
-    }
-    if (saved)
-        Dialogs::current().messageBox(QStringLiteral("信息"), QStringLiteral("\r\n 文件保存成功！"),
-                                      Dialogs::Icon::Information, Dialogs::Buttons::Yes);
-    else
-        Dialogs::current().messageBox(QStringLiteral("警告"), QStringLiteral("\r\n 文件保存失败！"),
-                                      Dialogs::Icon::Warning, Dialogs::Buttons::Yes);
+    // The copy runs on a worker; the toolbox and its window take no command meanwhile.
+    BusyState::of(this).run(
+        this, {.heldBack = {TabSheet4}},
+        [source = recordingFile(), target](BusyWork &) { copyWithoutOverwriting(source, target); },
+        [](BusyOutcome<void> copied) {
+            if (!copied.failure)
+                Dialogs::current().messageBox(QStringLiteral("信息"), QStringLiteral("\r\n 文件保存成功！"),
+                                              Dialogs::Icon::Information, Dialogs::Buttons::Yes);
+            else
+                Dialogs::current().messageBox(QStringLiteral("警告"), QStringLiteral("\r\n 文件保存失败！"),
+                                              Dialogs::Icon::Warning, Dialogs::Buttons::Yes);
+        });
 }
 
 // A voice-room program that is missing starts nothing and says nothing.
