@@ -275,8 +275,8 @@ void PlayerSession::takeFrame() {
 }
 
 void PlayerSession::setPlaying(bool playing) {
-    if (GstElement *running = pipeline())
-        gst_element_set_state(running, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (pipeline_)
+        pipeline_->setState(playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
 bool PlayerSession::seek(double rate, qint64 positionNs) {
