@@ -350,9 +350,14 @@ void RecordingSession::endAtSources() {
     // Every valve opens first: a closed one would hold its stream's end back from the muxer.
     setValvesClosed(false);
     // The sources end their streams after the frame and samples they hold; what is queued behind
-    // them still reaches the file.
+    // them still reaches the file. Sent from GStreamer's own threads: a source sends its end from
+    // its streaming thread, so the sender waits while that thread is held up downstream (a full
+    // queue before the muxer, a writer waiting to play).
     if (GstElement *running = pipeline())
-        gst_element_send_event(running, gst_event_new_eos());
+        gst_element_call_async(
+            running,
+            [](GstElement *element, gpointer) { gst_element_send_event(element, gst_event_new_eos()); },
+            nullptr, nullptr);
     endTimer_.start(kSourcesEndWaitMs);
 }
 
