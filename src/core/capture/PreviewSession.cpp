@@ -66,8 +66,6 @@ PipelineOwner &PreviewSession::own(GstPtr<GstElement> pipeline) {
 }
 
 void PreviewSession::show(PipelineOwner &pipeline) {
-    if (shown_ && shownPipeline_.get() == pipeline.get())
-        return;
     shown_ = std::make_unique<CallbackGate>(this);
     shownPipeline_.reset(GST_ELEMENT(gst_object_ref(pipeline.get())));
     sink_ = std::make_shared<FrameSink>();
