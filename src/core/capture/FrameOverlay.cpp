@@ -1,6 +1,7 @@
 #include "FrameOverlay.h"
 
 #include "GstPtr.h"
+#include "PipelineOwner.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -384,7 +385,7 @@ GstBuffer *mapWritable(Stage &stage, GstPadProbeInfo *info, GstMapInfo &map) {
 }
 
 GstPadProbeReturn stageProbe(GstPad *, GstPadProbeInfo *info, gpointer data) {
-    Stage &stage = *static_cast<Stage *>(data);
+    Stage &stage = PipelineOwner::dataOf<Stage>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
         GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
         if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
@@ -431,13 +432,12 @@ GstPadProbeReturn stageProbe(GstPad *, GstPadProbeInfo *info, gpointer data) {
 
 } // namespace
 
-bool FrameOverlay::attach(const std::shared_ptr<FrameOverlay> &overlay, GstElement *pipeline) {
-    const GstPtr<GstElement> element = elementByName(pipeline, "overlay");
+bool FrameOverlay::attach(const std::shared_ptr<FrameOverlay> &overlay, PipelineOwner &pipeline) {
+    const GstPtr<GstElement> element = elementByName(pipeline.get(), "overlay");
     if (!element)
         return false;
-    auto *stage = new Stage(overlay);
-    gst_pad_add_probe(staticPad(element.get(), "src").get(),
+    pipeline.addProbe(staticPad(element.get(), "src").get(),
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      stageProbe, stage, [](gpointer data) { delete static_cast<Stage *>(data); });
+                      stageProbe, std::make_shared<Stage>(overlay));
     return true;
 }

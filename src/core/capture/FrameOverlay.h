@@ -17,8 +17,8 @@
 #include <mutex>
 #include <optional>
 
+class PipelineOwner;
 class QPainter;
-typedef struct _GstElement GstElement;
 
 // ---- Caption variables ------------------------------------------------------------------------------
 
@@ -127,8 +127,8 @@ public:
 
     // The stage's pipeline fragment: BGRx pictures through an element the stage watches.
     static QLatin1String stageDescription();
-    // Watches the stage of a parsed pipeline (none: false); the pipeline keeps the overlay alive.
-    static bool attach(const std::shared_ptr<FrameOverlay> &overlay, GstElement *pipeline);
+    // Watches the stage of a pipeline (none: false); its callback keeps the overlay alive.
+    static bool attach(const std::shared_ptr<FrameOverlay> &overlay, PipelineOwner &pipeline);
 
     // What one frame needs: the current snapshots and any frame to take. Streaming thread.
     struct FrameWork {

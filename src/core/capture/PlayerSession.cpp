@@ -1,7 +1,6 @@
 #include "PlayerSession.h"
 
-#include "BackgroundStop.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 
 #include <QFile>
@@ -25,19 +24,35 @@ constexpr double kSoundOnlyRate = 25;
 // How much of the file's start the recognition looks at; enough for every container's header.
 constexpr qint64 kRecognitionBytes = 512 * 1024;
 
-template <class T> void deleteShared(gpointer data) {
-    delete static_cast<std::shared_ptr<T> *>(data);
+// A bin made from a gst-launch description, owned; null when it cannot be made.
+GstPtr<GstElement> branchFrom(const QString &description, QString &error) {
+    GError *raw = nullptr;
+    GstElement *branch = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
+    const GstPtr<GError> refused(raw);
+    if (branch)
+        gst_object_ref_sink(branch);
+    GstPtr<GstElement> owned(branch);
+    if (refused || !owned) {
+        error = QString::fromUtf8(refused ? refused->message : "no branch");
+        return nullptr;
+    }
+    return owned;
 }
 
 } // namespace
 
-// Shared by the session and the pipeline's callbacks, which may outlive it. The sound output and
-// the session pointer are set before the pipeline starts and never change.
+// Shared by the session and the pipeline's callbacks, which may outlive it. Everything but the
+// atomics and what the mutex guards is set before the pipeline starts; the session is reached only
+// through the pipeline's gate.
 struct PlayerSession::Link {
-    QPointer<PlayerSession> session;
+    CallbackLink link;
+    PlayerSession *session = nullptr;
     QString soundOutput;
     std::atomic<double> volume{1.0};
     std::atomic<bool> hasVideo{false}, hasAudio{false};
+    // The picture's branch, made before the pipeline plays so that its callbacks are connected on
+    // the session's thread; the first picture stream takes it.
+    GstPtr<GstElement> videoBranch;
     std::mutex mutex;
     GstPtr<GstSample> newest; // the frame waiting for the session's thread, guarded by mutex
     bool posted = false;      // a call to take it is on its way, guarded by mutex
@@ -46,19 +61,21 @@ struct PlayerSession::Link {
 PlayerSession::PlayerSession(const QString &file, double volume, const QString &soundOutput)
     : file_(file), link_(std::make_shared<Link>()) {
     ensureGstInitialised();
-    link_->session = self_;
+    link_->session = this;
     link_->soundOutput = soundOutput;
     link_->volume = volume;
 }
 
-PlayerSession::~PlayerSession() {
-    stop();
-}
+// The pipeline stops, its callbacks disconnected and its gate closed, before the session goes.
+PlayerSession::~PlayerSession() = default;
 
 void PlayerSession::stop() {
-    // What the stopped pipeline's callbacks still post finds a link that is no longer the session's.
-    link_ = std::make_shared<Link>();
-    stopInBackground(std::move(pipeline_));
+    if (pipeline_)
+        pipeline_->stop();
+}
+
+GstElement *PlayerSession::pipeline() const {
+    return pipeline_ ? pipeline_->get() : nullptr;
 }
 
 bool PlayerSession::recognised() const {
@@ -81,54 +98,58 @@ bool PlayerSession::recognised() const {
 
 // Streaming thread: the newest frame goes into the mailbox; a call to take it is posted unless one
 // is already on its way.
-void PlayerSession::keepNewest(const LinkPtr &link, GstSample *pulled) {
+void PlayerSession::keepNewest(Link &link, GstSample *pulled) {
     GstPtr<GstSample> sample(pulled);
     if (!sample)
         return;
     {
-        const std::lock_guard lock(link->mutex);
-        link->newest = std::move(sample);
-        if (std::exchange(link->posted, true))
+        const std::lock_guard lock(link.mutex);
+        link.newest = std::move(sample);
+        if (std::exchange(link.posted, true))
             return;
     }
-    postToOwner(link->session, [link](PlayerSession *session) {
-        if (session->link_ == link)
-            session->takeFrame();
-    });
+    link.link.post([session = link.session] { session->takeFrame(); });
 }
 
-void PlayerSession::attachFrameSink(GstElement *branch, const LinkPtr &link) {
+void PlayerSession::attachFrameSink(GstElement *branch) {
     const GstPtr<GstElement> sink = elementByName(branch, "frames");
     GstAppSinkCallbacks callbacks{};
     // A paused clip shows its preroll frame; a playing one each frame as the clock reaches it.
     callbacks.new_preroll = [](GstAppSink *appSink, gpointer data) -> GstFlowReturn {
-        keepNewest(*static_cast<LinkPtr *>(data), gst_app_sink_pull_preroll(appSink));
+        keepNewest(PipelineOwner::dataOf<Link>(data), gst_app_sink_pull_preroll(appSink));
         return GST_FLOW_OK;
     };
     callbacks.new_sample = [](GstAppSink *appSink, gpointer data) -> GstFlowReturn {
-        keepNewest(*static_cast<LinkPtr *>(data), gst_app_sink_pull_sample(appSink));
+        keepNewest(PipelineOwner::dataOf<Link>(data), gst_app_sink_pull_sample(appSink));
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, new LinkPtr(link), deleteShared<Link>);
+    GstAppSink *appSink = GST_APP_SINK(sink.get());
+    gst_app_sink_set_callbacks(appSink, &callbacks, new LinkPtr(link_), PipelineOwner::releaseData<Link>);
+    gst_object_ref(appSink);
+    pipeline_->onRelease([appSink] {
+        GstAppSinkCallbacks none{};
+        gst_app_sink_set_callbacks(appSink, &none, nullptr, nullptr);
+        gst_object_unref(appSink);
+    });
     // A flushing seek has stopped the streaming thread before the flush ends here: a frame still
     // waiting then shows a place the clip has left.
     const GstPtr<GstPad> pad = staticPad(sink.get(), "sink");
-    gst_pad_add_probe(
+    pipeline_->addProbe(
         pad.get(), GST_PAD_PROBE_TYPE_EVENT_FLUSH,
         [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
             if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
-                const LinkPtr &link = *static_cast<LinkPtr *>(data);
-                const std::lock_guard lock(link->mutex);
-                link->newest.reset();
+                Link &link = PipelineOwner::dataOf<Link>(data);
+                const std::lock_guard lock(link.mutex);
+                link.newest.reset();
             }
             return GST_PAD_PROBE_OK;
         },
-        new LinkPtr(link), deleteShared<Link>);
+        link_);
 }
 
 // The first picture and the first sound each get their branch; other streams stay unlinked.
 void PlayerSession::addBranch(GstElement *decoder, GstPad *pad, gpointer data) {
-    const LinkPtr &link = *static_cast<LinkPtr *>(data);
+    Link &link = PipelineOwner::dataOf<Link>(data);
     GstPtr<GstCaps> caps(gst_pad_get_current_caps(pad));
     if (!caps)
         caps.reset(gst_pad_query_caps(pad, nullptr));
@@ -138,101 +159,88 @@ void PlayerSession::addBranch(GstElement *decoder, GstPad *pad, gpointer data) {
     const bool video = type.startsWith("video/");
     if (!video && !type.startsWith("audio/"))
         return;
-    if ((video ? link->hasVideo : link->hasAudio).exchange(true))
+    if ((video ? link.hasVideo : link.hasAudio).exchange(true))
         return;
-    const QString description =
-        video ? QStringLiteral("videoconvert ! video/x-raw,format=BGRx "
-                               "! appsink name=frames sync=true max-buffers=1 enable-last-sample=false")
-              : QStringLiteral("audioconvert ! scaletempo ! audioconvert ! audioresample "
-                               "! volume name=outputvolume volume=%1 ! %2")
-                    .arg(link->volume.load())
-                    .arg(link->soundOutput);
-    GError *raw = nullptr;
-    GstElement *branch = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
-    const GstPtr<GError> error(raw);
-    if (!branch || error) {
-        if (branch)
-            gst_object_unref(gst_object_ref_sink(branch));
-        GST_ELEMENT_ERROR(decoder, CORE, PAD, ("%s", error ? error->message : "no branch"), (nullptr));
+    QString error = QStringLiteral("no branch");
+    GstPtr<GstElement> branch =
+        video ? std::move(link.videoBranch)
+              : branchFrom(QStringLiteral("audioconvert ! scaletempo ! audioconvert ! audioresample "
+                                          "! volume name=outputvolume volume=%1 ! %2")
+                               .arg(link.volume.load())
+                               .arg(link.soundOutput),
+                           error);
+    if (!branch) {
+        GST_ELEMENT_ERROR(decoder, CORE, PAD, ("%s", error.toUtf8().constData()), (nullptr));
         return;
     }
-    if (video)
-        attachFrameSink(branch, link);
     GstElement *pipeline = GST_ELEMENT_PARENT(decoder);
-    gst_bin_add(GST_BIN(pipeline), branch); // takes the floating reference
-    gst_element_sync_state_with_parent(branch);
-    const GstPtr<GstPad> sink = staticPad(branch, "sink");
+    gst_bin_add(GST_BIN(pipeline), branch.get()); // the pipeline takes a reference of its own
+    gst_element_sync_state_with_parent(branch.get());
+    const GstPtr<GstPad> sink = staticPad(branch.get(), "sink");
     gst_pad_link(pad, sink.get());
     // A volume set while the branch was being made reaches it now.
-    if (const GstPtr<GstElement> volume = elementByName(branch, "outputvolume"))
-        g_object_set(volume.get(), "volume", link->volume.load(), nullptr);
+    if (const GstPtr<GstElement> volume = elementByName(branch.get(), "outputvolume"))
+        g_object_set(volume.get(), "volume", link.volume.load(), nullptr);
 }
 
 bool PlayerSession::start() {
     GstPtr<GstElement> pipeline(gst_pipeline_new(nullptr));
     gst_object_ref_sink(pipeline.get());
     GstElement *decoder = gst_element_factory_make("uridecodebin", "decode");
-    if (!pipeline || !decoder)
+    QString error;
+    link_->videoBranch =
+        branchFrom(QStringLiteral("videoconvert ! video/x-raw,format=BGRx "
+                                  "! appsink name=frames sync=true max-buffers=1 enable-last-sample=false"),
+                   error);
+    if (!pipeline || !decoder || !link_->videoBranch) {
+        if (decoder)
+            gst_object_unref(gst_object_ref_sink(decoder));
         return false;
+    }
     const GstPtr<gchar> uri(gst_filename_to_uri(QFile::encodeName(file_).constData(), nullptr));
     g_object_set(decoder, "uri", uri.get(), nullptr);
     gst_bin_add(GST_BIN(pipeline.get()), decoder);
-    g_signal_connect_data(
-        decoder, "pad-added", G_CALLBACK(addBranch), new LinkPtr(link_),
-        [](gpointer data, GClosure *) { deleteShared<Link>(data); }, GConnectFlags(0));
-    pipeline_ = std::move(pipeline);
-    watchBus();
-    if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    pipeline_ = std::make_unique<PipelineOwner>(this, std::move(pipeline),
+                                                [this](GstMessage *message) { handle(message); });
+    link_->link = pipeline_->gate().link();
+    attachFrameSink(link_->videoBranch.get());
+    pipeline_->connectSignal(decoder, "pad-added", G_CALLBACK(addBranch), link_);
+    if (pipeline_->setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         stop();
         return false;
     }
     return true;
 }
 
-void PlayerSession::watchBus() {
-    // Every message is handled here or dropped: none piles up on a bus that nobody reads.
-    const GstPtr<GstBus> bus = busOf(pipeline_.get());
-    gst_bus_set_sync_handler(
-        bus.get(),
-        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
-            const LinkPtr &link = *static_cast<LinkPtr *>(data);
-            const bool fromPipeline = GST_IS_PIPELINE(GST_MESSAGE_SRC(message));
-            auto post = [&link](auto announce) {
-                postToOwner(link->session, [link, announce](PlayerSession *session) {
-                    if (session->link_ == link)
-                        announce(session);
-                });
-            };
-            switch (GST_MESSAGE_TYPE(message)) {
-            case GST_MESSAGE_ERROR: {
-                const GstPtr<GError> error = errorOf(message);
-                const QString text = QString::fromUtf8(error ? error->message : "streaming error");
-                post([text](PlayerSession *session) { emit session->failed(text); });
-                break;
-            }
-            case GST_MESSAGE_EOS:
-                post([](PlayerSession *session) { emit session->ended(); });
-                break;
-            case GST_MESSAGE_ASYNC_DONE:
-                if (fromPipeline)
-                    post([](PlayerSession *session) { emit session->prerolled(); });
-                break;
-            case GST_MESSAGE_DURATION_CHANGED:
-                post([](PlayerSession *session) { emit session->durationChanged(); });
-                break;
-            case GST_MESSAGE_STATE_CHANGED: {
-                GstState now = GST_STATE_NULL;
-                gst_message_parse_state_changed(message, nullptr, &now, nullptr);
-                if (fromPipeline && now == GST_STATE_PLAYING)
-                    post([](PlayerSession *session) { emit session->playing(); });
-                break;
-            }
-            default:
-                break;
-            }
-            return dropMessage(message);
-        },
-        new LinkPtr(link_), deleteShared<Link>);
+// The session's thread: what the bus says, read off it as it comes.
+void PlayerSession::handle(GstMessage *message) {
+    const bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_->get());
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+        const GstPtr<GError> error = errorOf(message);
+        emit failed(QString::fromUtf8(error ? error->message : "streaming error"));
+        break;
+    }
+    case GST_MESSAGE_EOS:
+        emit ended();
+        break;
+    case GST_MESSAGE_ASYNC_DONE:
+        if (fromPipeline)
+            emit prerolled();
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        emit durationChanged();
+        break;
+    case GST_MESSAGE_STATE_CHANGED: {
+        GstState now = GST_STATE_NULL;
+        gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+        if (fromPipeline && now == GST_STATE_PLAYING)
+            emit playing();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void PlayerSession::takeFrame() {
@@ -268,38 +276,41 @@ void PlayerSession::takeFrame() {
 
 void PlayerSession::setPlaying(bool playing) {
     if (pipeline_)
-        gst_element_set_state(pipeline_.get(), playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+        pipeline_->setState(playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
 bool PlayerSession::seek(double rate, qint64 positionNs) {
-    if (!pipeline_)
+    GstElement *running = pipeline();
+    if (!running)
         return false;
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const gint64 position = std::max<qint64>(positionNs, 0);
     // Backwards plays from the position down to the start; forwards has no end but the clip's.
     if (rate < 0)
-        return gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
+        return gst_element_seek(running, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
                                 GST_SEEK_TYPE_SET, position);
-    return gst_element_seek(pipeline_.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
+    return gst_element_seek(running, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
                             GST_SEEK_TYPE_SET, GST_CLOCK_TIME_NONE);
 }
 
 qint64 PlayerSession::positionNs() const {
     gint64 position = -1;
-    if (!pipeline_ || !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &position))
+    GstElement *running = pipeline();
+    if (!running || !gst_element_query_position(running, GST_FORMAT_TIME, &position))
         return -1;
     return position;
 }
 
 PlayerSession::StreamInfo PlayerSession::streamInfo() const {
     StreamInfo info;
-    if (!pipeline_)
+    GstElement *running = pipeline();
+    if (!running)
         return info;
     gint64 duration = 0;
-    if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &duration) && duration > 0)
+    if (gst_element_query_duration(running, GST_FORMAT_TIME, &duration) && duration > 0)
         info.durationNs = duration;
     const double seconds = info.durationNs / 1e9;
-    const GstPtr<GstElement> frames = elementByName(pipeline_.get(), "frames");
+    const GstPtr<GstElement> frames = elementByName(running, "frames");
     const GstPtr<GstPad> pad = frames ? staticPad(frames.get(), "sink") : nullptr;
     const GstPtr<GstCaps> caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
     if (!caps || gst_caps_is_empty(caps.get())) {
@@ -328,8 +339,7 @@ PlayerSession::StreamInfo PlayerSession::streamInfo() const {
 
 void PlayerSession::setVolume(double linear) {
     link_->volume = linear;
-    if (!pipeline_)
-        return;
-    if (const GstPtr<GstElement> volume = elementByName(pipeline_.get(), "outputvolume"))
-        g_object_set(volume.get(), "volume", linear, nullptr);
+    if (GstElement *running = pipeline())
+        if (const GstPtr<GstElement> volume = elementByName(running, "outputvolume"))
+            g_object_set(volume.get(), "volume", linear, nullptr);
 }

@@ -4,17 +4,19 @@
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
+class PipelineOwner;
+
 // One clip played from a file: uridecodebin, its picture converted to RGB for the frame sink, its
 // sound through scaletempo (other speeds keep the pitch) to the volume element "outputvolume" and
-// the sound output. Frames, the end of the stream, state changes and errors come on GStreamer's
-// threads and are posted to the session's thread. Only the newest frame waits there: a busy window
-// never holds playback up, and a flushing seek throws away what was waiting.
+// the sound output. Frames come on GStreamer's threads and are posted to the session's thread
+// through the pipeline's gate; the end of the stream, state changes and errors are read off its
+// bus there. Only the newest frame waits there: a busy window never holds playback up, and a
+// flushing seek throws away what was waiting. A stopped clip says nothing more.
 class PlayerSession : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
     // pipeline refuses at once.
     bool start();
     void setPlaying(bool playing);
-    // Stops the pipeline for good; nothing more is announced.
+    // Stops the pipeline for good, off this thread; nothing more is announced.
     void stop();
     // An accurate flushing seek at this rate: forwards from the position, or backwards from it to
     // the start. False when the streams refuse it.
@@ -46,7 +48,7 @@ public:
     // What the prerolled streams say of themselves.
     StreamInfo streamInfo() const;
     void setVolume(double linear);
-    GstElement *pipeline() const { return pipeline_.get(); }
+    GstElement *pipeline() const;
 
 signals:
     void frameArrived(const QImage &frame, qint64 streamTimeNs);
@@ -62,13 +64,13 @@ private:
     using LinkPtr = std::shared_ptr<Link>;
     // Streaming thread: the decoder has found a stream.
     static void addBranch(GstElement *decoder, GstPad *pad, gpointer data);
-    static void attachFrameSink(GstElement *branch, const LinkPtr &link);
-    static void keepNewest(const LinkPtr &link, GstSample *pulled);
+    void attachFrameSink(GstElement *branch);
+    static void keepNewest(Link &link, GstSample *pulled);
     void takeFrame();
-    void watchBus();
+    void handle(GstMessage *message);
 
     QString file_;
-    GstPtr<GstElement> pipeline_;
-    std::shared_ptr<Link> link_;
-    QPointer<PlayerSession> self_{this};
+    // What the pipeline's callbacks share with the session.
+    LinkPtr link_;
+    std::unique_ptr<PipelineOwner> pipeline_;
 };

@@ -1,25 +1,23 @@
 #include "PreviewSession.h"
 
 #include "MonotonicClock.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/base/gstbasesrc.h>
 #include <gst/video/video.h>
 
-// Lives as long as the longest of the session's link and the pipeline's callbacks. The session is
-// set before the pipeline plays and never changes; whether the pipeline is still the session's is
-// asked on the session's thread.
-struct PreviewSession::Link {
-    QPointer<PreviewSession> session;
+#include <atomic>
+
+// What the frame sink's callbacks share with the session, for one pipeline shown. The session is
+// reached only through the link, which closes when the pipeline is no longer shown.
+struct PreviewSession::FrameSink {
+    CallbackLink link;
+    PreviewSession *session = nullptr;
     std::atomic<bool> framePending{false};
 };
 
 namespace {
-
-template <class T> void deleteShared(gpointer data) {
-    delete static_cast<std::shared_ptr<T> *>(data);
-}
 
 // A source that can no longer read its device: unplugged, or taken away.
 bool isLostDevice(const GError *error) {
@@ -30,6 +28,20 @@ bool isLostDevice(const GError *error) {
 }
 
 } // namespace
+
+std::optional<StreamingError> streamingErrorOf(GstMessage *message) {
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+        return std::nullopt;
+    const GstPtr<GError> error = errorOf(message);
+    StreamingError said;
+    said.code = error ? error->code : 0;
+    said.message = QString::fromUtf8(error ? error->message : "streaming error");
+    said.noSpace =
+        error && error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT;
+    said.fromSource = GST_IS_BASE_SRC(GST_MESSAGE_SRC(message));
+    said.lostDevice = said.fromSource && isLostDevice(error.get());
+    return said;
+}
 
 PreviewSession::PreviewSession() = default;
 
@@ -42,36 +54,107 @@ QLatin1String PreviewSession::frameBranch() {
                          "! appsink name=frames max-buffers=2 drop=true sync=false");
 }
 
-bool PreviewSession::run(GstPtr<GstElement> pipeline) {
-    // One pipeline at a time: one still running is stopped before it is let go.
+PipelineOwner &PreviewSession::own(GstPtr<GstElement> pipeline) {
     stop();
-    link_ = std::make_shared<Link>();
-    link_->session = self_;
-    attachFrameSink(pipeline.get(), link_);
-    watchErrors(pipeline.get(), link_);
-    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        link_.reset();
-        return false;
-    }
-    pipeline_ = std::move(pipeline);
-    return true;
+    own_ = std::make_unique<PipelineOwner>(this, std::move(pipeline), [this](GstMessage *message) {
+        if (const std::optional<StreamingError> error = streamingErrorOf(message))
+            emit streamingError(error->code, error->message, error->fromSource, error->noSpace,
+                                error->lostDevice);
+    });
+    show(*own_);
+    return *own_;
 }
 
-GstPtr<GstElement> PreviewSession::release() {
-    link_.reset();
-    return std::move(pipeline_);
+void PreviewSession::show(PipelineOwner &pipeline) {
+    shown_ = std::make_unique<CallbackGate>(this);
+    shownPipeline_.reset(GST_ELEMENT(gst_object_ref(pipeline.get())));
+    sink_ = std::make_shared<FrameSink>();
+    sink_->link = shown_->link();
+    sink_->session = this;
+    // Streaming thread: copy each frame and post it; while one is still waiting, the next is dropped.
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink *appSink, gpointer data) -> GstFlowReturn {
+        FrameSink &sink = PipelineOwner::dataOf<FrameSink>(data);
+        const GstPtr<GstSample> sample(gst_app_sink_pull_sample(appSink));
+        if (!sample)
+            return GST_FLOW_EOS;
+        const qint64 arrived = monotonicNow();
+        if (sink.framePending.exchange(true))
+            return GST_FLOW_OK;
+        GstVideoInfo info;
+        GstMapInfo map;
+        GstBuffer *buffer = gst_sample_get_buffer(sample.get()); // the sample's own
+        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) ||
+            !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            sink.framePending = false;
+            return GST_FLOW_OK;
+        }
+        const QImage frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                                    GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32)
+                                 .copy();
+        gst_buffer_unmap(buffer, &map);
+        sink.link.post(
+            [session = sink.session, frame, arrived] { emit session->frameArrived(frame, arrived); });
+        return GST_FLOW_OK;
+    };
+    const GstPtr<GstElement> frames = elementByName(pipeline.get(), "frames");
+    if (!frames)
+        return;
+    GstAppSink *appSink = GST_APP_SINK(frames.get());
+    gst_app_sink_set_callbacks(appSink, &callbacks, new std::shared_ptr<FrameSink>(sink_),
+                               PipelineOwner::releaseData<FrameSink>);
+    gst_object_ref(appSink);
+    pipeline.onRelease([appSink] {
+        GstAppSinkCallbacks none{};
+        gst_app_sink_set_callbacks(appSink, &none, nullptr, nullptr);
+        gst_object_unref(appSink);
+    });
+}
+
+void PreviewSession::whenDevicesFree(const PipelineOwner &pipeline, std::function<void()> start) {
+    waitingFor_ = {};
+    waitingStart_ = nullptr;
+    if (stopping_ == 0) {
+        start();
+        return;
+    }
+    waitingFor_ = pipeline.gate().link();
+    waitingStart_ = std::move(start);
+}
+
+bool PreviewSession::play() {
+    return own_ && own_->setState(GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 void PreviewSession::stop() {
-    if (GstPtr<GstElement> pipeline = release())
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    shown_.reset();
+    shownPipeline_.reset();
+    sink_.reset();
+    if (!own_)
+        return;
+    ++stopping_;
+    own_->stop(gate_.link(), [this] { stopped(); });
+    own_.reset();
+}
+
+void PreviewSession::stopped() {
+    if (--stopping_ > 0 || !waitingStart_)
+        return;
+    const CallbackLink pipeline = std::exchange(waitingFor_, {});
+    const std::function<void()> start = std::exchange(waitingStart_, nullptr);
+    // The gate closes on this thread only: a pipeline stopped meanwhile is not started.
+    if (pipeline.isOpen())
+        start();
+}
+
+GstElement *PreviewSession::pipeline() const {
+    return own_ ? own_->get() : nullptr;
 }
 
 bool PreviewSession::takeFrame(qint64 arrivedNanoseconds) {
-    if (!pipeline_ || !link_)
+    if (!sink_)
         return false;
-    link_->framePending = false;
+    sink_->framePending = false;
     recentFrames_.push_back(arrivedNanoseconds);
     while (recentFrames_.size() > 2 && recentFrames_.back() - recentFrames_.front() > 1'000'000'000)
         recentFrames_.erase(recentFrames_.begin());
@@ -82,9 +165,9 @@ bool PreviewSession::takeFrame(qint64 arrivedNanoseconds) {
 }
 
 const GstStructure *PreviewSession::pictureCaps(GstPtr<GstCaps> &holder) const {
-    if (!pipeline_)
+    if (!shownPipeline_)
         return nullptr;
-    const GstPtr<GstElement> rate = elementByName(pipeline_.get(), "rate");
+    const GstPtr<GstElement> rate = elementByName(shownPipeline_.get(), "rate");
     const GstPtr<GstPad> output = rate ? staticPad(rate.get(), "src") : nullptr;
     if (!output)
         return nullptr;
@@ -115,67 +198,4 @@ double PreviewSession::negotiatedRate() const {
 void PreviewSession::resetRate() {
     recentFrames_.clear();
     measuredRate_ = 0;
-}
-
-void PreviewSession::attachFrameSink(GstElement *pipeline, const std::shared_ptr<Link> &link) {
-    // Streaming thread: copy each frame and post it; while one is still waiting, the next is dropped.
-    const GstPtr<GstElement> sink = elementByName(pipeline, "frames");
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = [](GstAppSink *appSink, gpointer data) -> GstFlowReturn {
-        const std::shared_ptr<Link> &link = *static_cast<std::shared_ptr<Link> *>(data);
-        const GstPtr<GstSample> sample(gst_app_sink_pull_sample(appSink));
-        if (!sample)
-            return GST_FLOW_EOS;
-        const qint64 arrived = monotonicNow();
-        const QPointer<PreviewSession> &session = link->session;
-        if (!link->framePending.exchange(true)) {
-            GstVideoInfo info;
-            GstMapInfo map;
-            GstBuffer *buffer = gst_sample_get_buffer(sample.get()); // the sample's own
-            if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
-                gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                const QImage frame =
-                    QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                           GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32)
-                        .copy();
-                gst_buffer_unmap(buffer, &map);
-                postToOwner(session, [frame, arrived, link](PreviewSession *owner) {
-                    if (owner->link_ == link)
-                        emit owner->frameArrived(frame, arrived);
-                });
-            } else {
-                link->framePending = false;
-            }
-        }
-        return GST_FLOW_OK;
-    };
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, new std::shared_ptr<Link>(link),
-                               deleteShared<Link>);
-}
-
-void PreviewSession::watchErrors(GstElement *pipeline, const std::shared_ptr<Link> &link) {
-    // Errors from any element reach the session's thread.
-    gst_bus_set_sync_handler(
-        GST_ELEMENT_BUS(pipeline),
-        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
-            // Only errors are kept on the bus, for the end of a recording to look at; nothing else
-            // piles up there during a long recording.
-            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
-                return dropMessage(message);
-            const GstPtr<GError> error = errorOf(message);
-            const bool noSpace = error && error->domain == GST_RESOURCE_ERROR &&
-                                 error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT;
-            const bool fromSource = GST_IS_BASE_SRC(GST_MESSAGE_SRC(message));
-            const bool lostDevice = fromSource && isLostDevice(error.get());
-            const QString text = QString::fromUtf8(error ? error->message : "streaming error");
-            const int code = error ? error->code : 0;
-            const std::shared_ptr<Link> &link = *static_cast<std::shared_ptr<Link> *>(data);
-            postToOwner(link->session,
-                        [code, text, fromSource, noSpace, lostDevice, link](PreviewSession *session) {
-                            if (session->link_ == link)
-                                emit session->streamingError(code, text, fromSource, noSpace, lostDevice);
-                        });
-            return GST_BUS_PASS;
-        },
-        new std::shared_ptr<Link>(link), deleteShared<Link>);
 }

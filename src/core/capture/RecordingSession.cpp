@@ -1,17 +1,19 @@
 #include "RecordingSession.h"
 
 #include "AviRepair.h"
+#include "BackgroundStop.h"
 #include "MonotonicClock.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 #include "PreviewSession.h"
+#include "RecordingFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
-
-#include <gst/base/gstbasesrc.h>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -31,33 +33,100 @@ QString aviMuxer(bool openDml, const char *writer) {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
 
-// Waits until the file writer has the end of the streams, an error of the writing side comes, or
-// the time is up. Errors of the sources are expected while finishing and are passed over.
-bool waitForFileEnd(GstBus *bus, const std::atomic<bool> &fileFinished, GstClockTime timeout,
-                    QString &failure) {
-    for (GstClockTime waited = 0; !fileFinished && waited < timeout && failure.isEmpty();
-         waited += GST_SECOND / 10) {
-        const GstPtr<GstMessage> message(gst_bus_timed_pop_filtered(bus, GST_SECOND / 10, GST_MESSAGE_ERROR));
-        if (message && !GST_IS_BASE_SRC(GST_MESSAGE_SRC(message.get()))) {
-            const GstPtr<GError> details = errorOf(message.get());
-            failure = QString::fromUtf8(details ? details->message : "streaming error");
-        }
-    }
-    return fileFinished;
-}
+// How long the end waits for each step: a device that is slow to send its first picture, the
+// streams to end at the sources, and then where they enter the muxer.
+constexpr int kFirstFrameWaitMs = 3000;
+constexpr int kSourcesEndWaitMs = 3000;
+constexpr int kValvesEndWaitMs = 10'000;
 
 } // namespace
 
-RecordingSession::RecordingSession(RecordingPlan plan) : plan_(std::move(plan)) {}
+struct RecordingSession::Stream {
+    RecordingSession *session = nullptr; // reached only through the links
+    CallbackLink announce;               // closes once the recording ends
+    CallbackLink pipeline;               // the pipeline's gate
+    RecordingFile file;
+    GstPtr<GstElement> rate;
+    std::atomic<qint64> frames{0};
+    std::atomic<qint64> firstTimestamp{-1};
+    // The file writer has received the end of the streams.
+    std::atomic<bool> fileFinished{false};
+    std::mutex mutex;
+    std::condition_variable fileEnd;
+    // Streaming thread: the free-space watch.
+    qint64 firstWriteNanoseconds = -1;
+    qint64 nextSpaceCheck = 0;
+    bool diskFullPosted = false;
+
+    void noteWrite(qint64 bytes);
+    void noteFileEnd();
+    // Any thread but the streaming ones: waits until the file has the end of the streams.
+    bool waitForFileEnd(int milliseconds);
+};
+
+void RecordingSession::Stream::noteWrite(qint64 bytes) {
+    file.noteWrite(bytes);
+    const qint64 now = monotonicNow();
+    if (firstWriteNanoseconds < 0)
+        firstWriteNanoseconds = now;
+    const qint64 written = file.writtenEnd();
+    if (diskFullPosted || written < nextSpaceCheck)
+        return;
+    nextSpaceCheck = written + kMegabyte;
+    const double seconds = qMax(1.0, double(now - firstWriteNanoseconds) / 1e9);
+    const qint64 freeBytes = file.freeBytes();
+    if (freeBytes >= 0 && freeBytes < diskReserve(qint64(double(written) / seconds))) {
+        diskFullPosted = true;
+        announce.post([session = session] { emit session->diskNearlyFull(); });
+    }
+}
+
+void RecordingSession::Stream::noteFileEnd() {
+    {
+        const std::lock_guard lock(mutex);
+        fileFinished = true;
+    }
+    fileEnd.notify_all();
+    pipeline.post([session = session] { session->fileEnded(); });
+}
+
+bool RecordingSession::Stream::waitForFileEnd(int milliseconds) {
+    std::unique_lock lock(mutex);
+    return fileEnd.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                            [this] { return fileFinished.load(); });
+}
+
+RecordingSession::RecordingSession(RecordingPlan plan)
+    : plan_(std::move(plan)), stream_(std::make_shared<Stream>()) {
+    stream_->session = this;
+    stream_->announce = announce_.link();
+    endTimer_.setSingleShot(true);
+    connect(&endTimer_, &QTimer::timeout, this, &RecordingSession::endTimeout);
+}
 
 RecordingSession::~RecordingSession() {
     abandon_ = true;
+    endTimer_.stop();
+    // The program is ending with the streams still ending, or the pipeline still stopping: the
+    // file is finished here, while the end waits.
+    if (phase_ != Phase::Recording && phase_ != Phase::Delivering) {
+        if (pipeline_ && !pipeline_->stopped()) {
+            endHere();
+            pipeline_->stopHere();
+        } else {
+            waitForBackgroundStops();
+        }
+        deliverFile(stream_->fileFinished && failure_.isEmpty());
+    } else if (phase_ == Phase::Recording && pipeline_) {
+        // Let go of without an end: its writer must be done with the file before the file closes.
+        pipeline_->stopHere();
+    }
     if (worker_.joinable())
         worker_.join();
 }
 
-template <class F> void RecordingSession::post(F &&f) {
-    postToOwner(self_, std::forward<F>(f));
+template <class F> void RecordingSession::post(F f) {
+    gate_.post([this, f = std::move(f)]() mutable { f(this); });
 }
 
 qint64 RecordingSession::diskReserve(qint64 bytesPerSecond) {
@@ -66,6 +135,7 @@ qint64 RecordingSession::diskReserve(qint64 bytesPerSecond) {
 }
 
 bool RecordingSession::prepareFile() {
+    RecordingFile &file = stream_->file;
     const QString working = plan_.finalFile + RecordingFile::kUnfinishedSuffix;
     if (!plan_.preallocFile.isEmpty()) {
         emit preallocStarted();
@@ -73,17 +143,16 @@ bool RecordingSession::prepareFile() {
         const bool reserved =
             RecordingFile::reserve(plan_.preallocFile, plan_.preallocBytes, plan_.preallocRecreate, error);
         emit preallocCompleted(reserved);
-        if (reserved && file_.adopt(plan_.preallocFile, working)) {
+        if (reserved && file.adopt(plan_.preallocFile, working)) {
             preallocated_ = true;
             return true;
         }
         // Without the reserved space the recording still goes into a file of its own.
-        emit errorLogged(plan_.preallocFile + QStringLiteral(": ") +
-                         (reserved ? file_.errorString() : error));
+        emit errorLogged(plan_.preallocFile + QStringLiteral(": ") + (reserved ? file.errorString() : error));
     }
-    if (!file_.create(working)) {
+    if (!file.create(working)) {
         emit errorLogged(QStringLiteral("cannot create ") + working + QStringLiteral(": ") +
-                         file_.errorString());
+                         file.errorString());
         return false;
     }
     return true;
@@ -133,138 +202,171 @@ QString RecordingSession::pipelineDescription() const {
     return description + aviMuxer(plan_.openDml, "fdsink");
 }
 
-void RecordingSession::attach(GstElement *pipeline) {
+PipelineOwner &RecordingSession::take(GstPtr<GstElement> pipeline) {
+    pipeline_ = std::make_unique<PipelineOwner>(this, std::move(pipeline),
+                                                [this](GstMessage *message) { handle(message); });
+    stream_->pipeline = pipeline_->gate().link();
+    attachProbes();
+    return *pipeline_;
+}
+
+GstElement *RecordingSession::pipeline() const {
+    return pipeline_ ? pipeline_->get() : nullptr;
+}
+
+void RecordingSession::attachProbes() {
+    GstElement *pipeline = pipeline_->get();
     const GstPtr<GstElement> file = elementByName(pipeline, "file");
-    g_object_set(file.get(), "fd", file_.descriptor(), nullptr);
+    g_object_set(file.get(), "fd", stream_->file.descriptor(), nullptr);
     // Streaming thread: where the writer is, what it wrote, and the end of the streams.
-    gst_pad_add_probe(
+    pipeline_->addProbe(
         staticPad(file.get(), "sink").get(),
         GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER |
                         GST_PAD_PROBE_TYPE_BUFFER_LIST),
         [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
-            auto *self = static_cast<RecordingSession *>(data);
+            Stream &stream = PipelineOwner::dataOf<Stream>(data);
             if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-                self->noteWrite(qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info))));
+                stream.noteWrite(qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info))));
             } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
-                self->noteWrite(qint64(gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info))));
+                stream.noteWrite(
+                    qint64(gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info))));
             } else {
                 GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
                 if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
-                    self->fileFinished_ = true;
+                    stream.noteFileEnd();
                 } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
                     const GstSegment *segment = nullptr;
                     gst_event_parse_segment(event, &segment);
                     if (segment->format == GST_FORMAT_BYTES)
-                        self->file_.noteSeek(qint64(segment->start));
+                        stream.file.noteSeek(qint64(segment->start));
                 }
             }
             return GST_PAD_PROBE_OK;
         },
-        this, nullptr);
+        stream_);
 
     // Streaming thread: count each recorded frame and post the progress.
-    rate_ = elementByName(pipeline, "rate");
+    stream_->rate = elementByName(pipeline, "rate");
     const GstPtr<GstElement> progress = elementByName(pipeline, "progress");
-    gst_pad_add_probe(
+    pipeline_->addProbe(
         staticPad(progress.get(), "src").get(), GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
-            auto *self = static_cast<RecordingSession *>(data);
+            Stream &stream = PipelineOwner::dataOf<Stream>(data);
             const GstClockTime timestamp = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
-            qint64 first = self->firstTimestamp_.load();
+            qint64 first = stream.firstTimestamp.load();
             if (first < 0 && GST_CLOCK_TIME_IS_VALID(timestamp)) {
-                self->firstTimestamp_ = qint64(timestamp);
+                stream.firstTimestamp = qint64(timestamp);
                 first = qint64(timestamp);
             }
             TCaptureEngine::FrameInfo frame;
-            frame.frameNumber = ++self->frames_;
+            frame.frameNumber = ++stream.frames;
             guint64 dropped = 0, delivered = 0;
-            g_object_get(self->rate_.get(), "drop", &dropped, "in", &delivered, nullptr);
+            if (stream.rate)
+                g_object_get(stream.rate.get(), "drop", &dropped, "in", &delivered, nullptr);
             frame.droppedFrames = qint64(dropped);
             frame.deviceFrames = qint64(delivered);
             frame.elapsedHundredths =
                 GST_CLOCK_TIME_IS_VALID(timestamp) ? (qint64(timestamp) - first) / 10'000'000 : 0;
-            self->post([frame](RecordingSession *session) {
+            stream.announce.post([session = stream.session, frame] {
                 if (frame.frameNumber == 1)
                     emit session->started();
                 emit session->progress(frame);
             });
+            if (frame.frameNumber == 1)
+                stream.pipeline.post([session = stream.session] { session->firstFrame(); });
             return GST_PAD_PROBE_OK;
         },
-        this, nullptr);
+        stream_);
 }
 
-void RecordingSession::noteWrite(qint64 bytes) {
-    file_.noteWrite(bytes);
-    const qint64 now = monotonicNow();
-    if (firstWriteNanoseconds_ < 0)
-        firstWriteNanoseconds_ = now;
-    const qint64 written = file_.writtenEnd();
-    if (diskFullPosted_ || written < nextSpaceCheck_)
+// The session's thread: what the pipeline's bus says.
+void RecordingSession::handle(GstMessage *message) {
+    const std::optional<StreamingError> error = streamingErrorOf(message);
+    if (!error)
         return;
-    nextSpaceCheck_ = written + kMegabyte;
-    const double seconds = qMax(1.0, double(now - firstWriteNanoseconds_) / 1e9);
-    const qint64 freeBytes = file_.freeBytes();
-    if (freeBytes >= 0 && freeBytes < diskReserve(qint64(double(written) / seconds))) {
-        diskFullPosted_ = true;
-        post([](RecordingSession *session) { emit session->diskNearlyFull(); });
+    if (phase_ == Phase::Recording) {
+        emit streamingError(error->code, error->message, error->fromSource, error->noSpace,
+                            error->lostDevice);
+        return;
     }
+    // Errors of the sources are expected while the streams end, and passed over; one of the
+    // writing side ends the wait.
+    if (error->fromSource || (phase_ != Phase::AwaitingFirstFrame && phase_ != Phase::EndingAtSources &&
+                              phase_ != Phase::EndingAtValves))
+        return;
+    failure_ = error->message;
+    streamsEnded();
 }
 
-void RecordingSession::setValvesClosed(GstElement *pipeline, bool closed) {
-    forEachValve(pipeline, [closed](GstElement *valve) {
+bool RecordingSession::play() {
+    played_ = pipeline_ && pipeline_->setState(GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    return played_;
+}
+
+void RecordingSession::setValvesClosed(bool closed) {
+    forEachValve(pipeline(), [closed](GstElement *valve) {
         g_object_set(valve, "drop", closed ? TRUE : FALSE, nullptr);
     });
 }
 
-void RecordingSession::finish(GstPtr<GstElement> pipeline, const Recompression &recompression) {
+void RecordingSession::finish(const Recompression &recompression) {
+    if (phase_ != Phase::Recording)
+        return;
     // The file holds sound when the recording had a sound source, whatever the settings say now.
-    Recompression planned = recompression;
-    planned.audio = plan_.recordAudio;
-    worker_ = std::thread(&RecordingSession::finishOnWorker, this, std::move(pipeline), planned);
+    recompression_ = recompression;
+    recompression_.audio = plan_.recordAudio;
+    // Progress still on its way belongs to no one now.
+    announce_.close();
+    if (stream_->fileFinished) {
+        phase_ = Phase::EndingAtSources;
+        streamsEnded();
+    } else if (stream_->frames > 0) {
+        endAtSources();
+    } else {
+        // A device may take a moment to send its first picture (or to be let go of by the
+        // preview, before the pipeline plays): a stop right after the start still gets a file.
+        phase_ = Phase::AwaitingFirstFrame;
+        endTimer_.start(kFirstFrameWaitMs);
+    }
 }
 
 void RecordingSession::discard() {
-    const QString path = file_.path();
-    file_.close();
+    if (pipeline_)
+        pipeline_->stopHere(); // it never played: nothing to wait for
+    RecordingFile &file = stream_->file;
+    const QString path = file.path();
+    file.close();
     if (!path.isEmpty())
         QFile::remove(path);
 }
 
-void RecordingSession::finishOnWorker(GstPtr<GstElement> pipeline, const Recompression &recompression) {
-    QString failure;
-    const bool ended = pipeline && endStreams(pipeline.get(), failure);
-    if (pipeline)
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    pipeline.reset();
-    rate_.reset();
-    if (!failure.isEmpty())
-        post([failure](RecordingSession *session) { emit session->errorLogged(failure); });
-    bool whole = makeWhole(ended && failure.isEmpty());
-    if (whole)
-        whole = deliver(recompression);
-    // Locked until here: no recovery elsewhere takes a file still being delivered.
-    file_.close();
-    post([whole](RecordingSession *session) { emit session->finished(whole); });
+void RecordingSession::firstFrame() {
+    if (phase_ == Phase::AwaitingFirstFrame)
+        endAtSources();
 }
 
-bool RecordingSession::endStreams(GstElement *pipeline, QString &failure) {
-    // A pipeline still on its way to playing holds its writer back.
-    gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND);
-    // A device may take a moment to send its first picture: a stop right after the start still
-    // gets a file.
-    waitForFirstFrame();
+void RecordingSession::endAtSources() {
+    phase_ = Phase::EndingAtSources;
     // Every valve opens first: a closed one would hold its stream's end back from the muxer.
-    setValvesClosed(pipeline, false);
+    setValvesClosed(false);
     // The sources end their streams after the frame and samples they hold; what is queued behind
-    // them still reaches the file.
-    gst_element_send_event(pipeline, gst_event_new_eos());
-    const GstPtr<GstBus> bus = busOf(pipeline);
-    if (waitForFileEnd(bus.get(), fileFinished_, 3 * GST_SECOND, failure) || !failure.isEmpty())
-        return fileFinished_;
+    // them still reaches the file. Sent from GStreamer's own threads: a source sends its end from
+    // its streaming thread, so the sender waits while that thread is held up downstream (a full
+    // queue before the muxer, a writer waiting to play).
+    if (GstElement *running = pipeline())
+        gst_element_call_async(
+            running,
+            [](GstElement *element, gpointer) { gst_element_send_event(element, gst_event_new_eos()); },
+            nullptr, nullptr);
+    endTimer_.start(kSourcesEndWaitMs);
+}
+
+void RecordingSession::endAtValves() {
+    phase_ = Phase::EndingAtValves;
     // A source that does not end (its device gone): the streams end where they are gated. From
     // GStreamer's own threads, because a streaming thread stuck in the muxer would block the sender;
     // stopping the pipeline releases it.
-    forEachValve(pipeline, [](GstElement *valve) {
+    forEachValve(pipeline(), [](GstElement *valve) {
         gst_element_call_async(
             valve,
             [](GstElement *element, gpointer) {
@@ -272,20 +374,84 @@ bool RecordingSession::endStreams(GstElement *pipeline, QString &failure) {
             },
             nullptr, nullptr);
     });
-    return waitForFileEnd(bus.get(), fileFinished_, 10 * GST_SECOND, failure);
+    endTimer_.start(kValvesEndWaitMs);
 }
 
-bool RecordingSession::waitForFirstFrame() {
-    for (int waited = 0; frames_ == 0 && waited < 300 && !abandon_; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return frames_ > 0;
+void RecordingSession::endTimeout() {
+    switch (phase_) {
+    case Phase::AwaitingFirstFrame:
+        // A pipeline that never played has no streams to end.
+        if (played_)
+            endAtSources();
+        else
+            streamsEnded();
+        break;
+    case Phase::EndingAtSources:
+        endAtValves();
+        break;
+    case Phase::EndingAtValves:
+        streamsEnded();
+        break;
+    default:
+        break;
+    }
+}
+
+void RecordingSession::fileEnded() {
+    if (phase_ == Phase::AwaitingFirstFrame || phase_ == Phase::EndingAtSources ||
+        phase_ == Phase::EndingAtValves)
+        streamsEnded();
+}
+
+void RecordingSession::streamsEnded() {
+    endTimer_.stop();
+    phase_ = Phase::Stopping;
+    if (!failure_.isEmpty())
+        emit errorLogged(failure_);
+    // The file is finished once the pipeline has let go of it.
+    if (pipeline_)
+        pipeline_->stop(gate_.link(), [this] { deliverOnWorker(); });
+    else
+        deliverOnWorker();
+}
+
+void RecordingSession::deliverOnWorker() {
+    phase_ = Phase::Delivering;
+    worker_ = std::thread(&RecordingSession::deliverFile, this, stream_->fileFinished && failure_.isEmpty());
+}
+
+// The program's end: the streams end as they would have, waiting here.
+void RecordingSession::endHere() {
+    if (!played_)
+        return;
+    if (phase_ == Phase::AwaitingFirstFrame) {
+        for (int waited = 0; stream_->frames == 0 && waited < kFirstFrameWaitMs; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        endAtSources();
+    }
+    if (phase_ == Phase::EndingAtSources && !stream_->waitForFileEnd(kSourcesEndWaitMs))
+        endAtValves();
+    if (phase_ == Phase::EndingAtValves)
+        stream_->waitForFileEnd(kValvesEndWaitMs);
+    endTimer_.stop();
+}
+
+void RecordingSession::deliverFile(bool ended) {
+    stream_->rate.reset();
+    bool whole = makeWhole(ended);
+    if (whole)
+        whole = deliver(recompression_);
+    // Locked until here: no recovery elsewhere takes a file still being delivered.
+    stream_->file.close();
+    post([whole](RecordingSession *session) { emit session->finished(whole); });
 }
 
 bool RecordingSession::makeWhole(bool ended) {
-    const QString path = file_.path();
-    const bool closed = file_.trimReserve();
-    if (frames_ == 0) {
-        file_.close();
+    RecordingFile &file = stream_->file;
+    const QString path = file.path();
+    const bool closed = file.trimReserve();
+    if (stream_->frames == 0) {
+        file.close();
         QFile::remove(path);
         post([](RecordingSession *session) {
             emit session->errorLogged(QStringLiteral("no frame was recorded"));
@@ -310,12 +476,12 @@ bool RecordingSession::deliver(const Recompression &recompression) {
     if (preallocated_)
         post([](RecordingSession *session) { emit session->copyStarted(); });
     // The recording was written in place: the reserved file only takes its final name.
-    const bool named = plan_.recompressAfter || file_.moveTo(plan_.finalFile);
+    const bool named = plan_.recompressAfter || stream_->file.moveTo(plan_.finalFile);
     if (preallocated_)
         post([named](RecordingSession *session) { emit session->copyCompleted(named); });
     if (!named) {
         const QString message = QStringLiteral("cannot name the recording ") + plan_.finalFile +
-                                QStringLiteral(": ") + file_.errorString();
+                                QStringLiteral(": ") + stream_->file.errorString();
         post([message](RecordingSession *session) { emit session->errorLogged(message); });
         return false;
     }
@@ -325,18 +491,18 @@ bool RecordingSession::deliver(const Recompression &recompression) {
     // Written under a working name and named at the end, so that a half-written file never takes
     // the final name.
     const QString recompressing = plan_.finalFile + QStringLiteral(".recompressing");
-    bool recompressed = recompress(recompression, file_.path(), recompressing);
+    bool recompressed = recompress(recompression, stream_->file.path(), recompressing);
     if (recompressed && !RecordingFile::renameWithoutReplacing(recompressing, plan_.finalFile)) {
         QFile::remove(recompressing);
         recompressed = false;
     }
     post([recompressed](RecordingSession *session) { emit session->recompressCompleted(recompressed); });
     if (recompressed) {
-        QFile::remove(file_.path());
+        QFile::remove(stream_->file.path());
         return true;
     }
     // The raw recording is whole: it is what the user keeps.
-    return file_.moveTo(plan_.finalFile);
+    return stream_->file.moveTo(plan_.finalFile);
 }
 
 bool RecordingSession::recompress(const Recompression &recompression, const QString &source,

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "CallbackGate.h"
 #include "CaptureTypes.h"
 #include "GstPtr.h"
-#include "RecordingFile.h"
 #include "TCaptureEngine.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+
+class PipelineOwner;
 
 // What a recording is asked to be when it starts.
 struct RecordingPlan {
@@ -45,15 +48,20 @@ struct Recompression {
     bool openDml = true;
 };
 
-// One recording into an AVI file: the file it writes, its pipeline's description, the progress of
-// each recorded frame, the free space left, pausing, and finishing — ending the streams, making the
-// file whole, moving it out of the reserved file, recompressing. Finishing runs on a worker thread
-// of the session's own; everything it reports is posted to the session's thread.
+// One recording into an AVI file: the file it writes, its pipeline (which it owns, and which the
+// preview shows), the progress of each recorded frame, the free space left, pausing, and finishing:
+// ending the streams, making the file whole, moving it out of the reserved file, recompressing.
+// The streams end on the session's thread, driven by what the pipeline reports; the pipeline then
+// stops off it, and the file is finished on a worker thread of the session's own. Everything the
+// pipeline's threads and the worker report is posted to the session's thread through a gate:
+// progress through one that closes once the recording ends, the rest through the pipeline's and
+// the session's own.
 class RecordingSession : public QObject {
     Q_OBJECT
 public:
     explicit RecordingSession(RecordingPlan plan);
-    // Waits for a finish under way; a recompression is abandoned, keeping the raw recording.
+    // A finish under way is completed here, waiting for it (the program is ending); a recompression
+    // is abandoned, keeping the raw recording.
     ~RecordingSession() override;
 
     const QString &finalFile() const { return plan_.finalFile; }
@@ -62,26 +70,36 @@ public:
     // false, with the reason logged, when there can be no file.
     bool prepareFile();
     QString pipelineDescription() const;
-    // Points the parsed pipeline's writer at the file and watches each recorded frame, each write
-    // and the end of the streams.
-    void attach(GstElement *pipeline);
+    // Takes the parsed pipeline: its writer is pointed at the file, and each recorded frame, each
+    // write, the end of the streams and the errors are watched. Its owner is handed back so that
+    // other callbacks are attached through it before it plays.
+    PipelineOwner &take(GstPtr<GstElement> pipeline);
+    GstElement *pipeline() const;
+    // Plays the pipeline taken; false when it will not start.
+    bool play();
     // Closed valves keep the recorded streams from reaching the file.
-    void setValvesClosed(GstElement *pipeline, bool closed);
+    void setValvesClosed(bool closed);
 
-    // Takes the running pipeline and finishes the file on the worker: the streams end at the
-    // sources (or where they enter the muxer, when a source does not end), the writer drains, the
-    // pipeline stops, the file is made whole and delivered. finished follows on the session's thread.
-    void finish(GstPtr<GstElement> pipeline, const Recompression &recompression);
-    // A recording that never ran: its file goes.
+    // Ends the recording: the streams end at the sources (or where they enter the muxer, when a
+    // source does not end), the writer drains, the pipeline stops, and the file is made whole and
+    // delivered on the worker. finished follows on the session's thread.
+    void finish(const Recompression &recompression);
+    // A recording that never ran: its pipeline stops and its file goes.
     void discard();
 
     // The free space left, over what the recording still needs to end whole.
     static qint64 diskReserve(qint64 bytesPerSecond);
 
+    // The end's waits have each a time limit; when it has passed (public, so that tests need not
+    // wait for it): the first frame is given up on, or the streams have not ended where asked.
+    void endTimeout();
+
 signals:
     // The first frame is on its way into the file: the pipeline has agreed on its picture.
     void started();
     void progress(const TCaptureEngine::FrameInfo &info);
+    // An error of the pipeline while it records.
+    void streamingError(int code, const QString &message, bool fromSource, bool noSpace, bool lostDevice);
     void errorLogged(const QString &message);
     void warningLogged(const QString &message);
     // The disk is about to fill: the recording should end now, while it still can end whole.
@@ -95,27 +113,36 @@ signals:
     void finished(bool success);
 
 private:
-    void finishOnWorker(GstPtr<GstElement> pipeline, const Recompression &recompression);
-    bool endStreams(GstElement *pipeline, QString &failure);
-    bool waitForFirstFrame();
+    // What the pipeline's callbacks share with the session.
+    struct Stream;
+    enum class Phase { Recording, AwaitingFirstFrame, EndingAtSources, EndingAtValves, Stopping, Delivering };
+    void attachProbes();
+    void handle(GstMessage *message);
+    void firstFrame();
+    void endAtSources();
+    void endAtValves();
+    void fileEnded();
+    void streamsEnded();
+    void deliverOnWorker();
+    void endHere();
+    void deliverFile(bool ended);
     bool makeWhole(bool ended);
     bool deliver(const Recompression &recompression);
     bool recompress(const Recompression &recompression, const QString &source, const QString &target);
-    void noteWrite(qint64 bytes);
-    template <class F> void post(F &&f);
+    template <class F> void post(F f);
 
     RecordingPlan plan_;
-    RecordingFile file_;
+    Recompression recompression_;
+    std::shared_ptr<Stream> stream_;
     bool preallocated_ = false;
-    GstPtr<GstElement> rate_;
-    std::atomic<qint64> frames_{0};
-    std::atomic<qint64> firstTimestamp_{-1};
-    std::atomic<bool> fileFinished_{false}; // the file writer has received the end of the streams
-    // Streaming thread: the free-space watch.
-    qint64 firstWriteNanoseconds_ = -1;
-    qint64 nextSpaceCheck_ = 0;
-    bool diskFullPosted_ = false;
+    bool played_ = false;
+    Phase phase_ = Phase::Recording;
+    QString failure_; // of the writing side, while the streams end
+    QTimer endTimer_;
     std::atomic<bool> abandon_{false};
     std::thread worker_;
-    QPointer<RecordingSession> self_{this};
+    CallbackGate gate_{this};
+    CallbackGate announce_{this};
+    // Last: stopped, its callbacks disconnected, before anything above goes.
+    std::unique_ptr<PipelineOwner> pipeline_;
 };

@@ -1,11 +1,12 @@
 #include "TCaptureEngine.h"
 
 #include "AudioBranch.h"
+#include "CallbackGate.h"
 #include "CaptureSource.h"
 #include "DeviceWatch.h"
 #include "FrameFileWriter.h"
 #include "FrameOverlay.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 #include "PlayerSession.h"
 #include "PreviewSession.h"
@@ -14,7 +15,6 @@
 #include "SoundServerPorts.h"
 
 #include <QDir>
-#include <QThreadPool>
 
 #include <utility>
 
@@ -34,14 +34,15 @@ QString defaultStoragePath() {
 } // namespace
 
 TCaptureEngine::TCaptureEngine(QObject *parent)
-    : QObject(parent), catalog_(DeviceCatalog::scan()), storagePath_(defaultStoragePath()),
-      preview_(std::make_unique<PreviewSession>()), deviceWatch_(std::make_unique<DeviceWatch>()) {
+    : QObject(parent), storagePath_(defaultStoragePath()), preview_(std::make_unique<PreviewSession>()),
+      deviceWatch_(std::make_unique<DeviceWatch>()), gate_(std::make_unique<CallbackGate>(this)) {
     connect(deviceWatch_.get(), &DeviceWatch::deviceChanged, this, &TCaptureEngine::deviceChanged);
     connect(preview_.get(), &PreviewSession::frameArrived, this, &TCaptureEngine::deliverFrame);
     connect(preview_.get(), &PreviewSession::streamingError, this, &TCaptureEngine::handleStreamingError);
     setUpPlayer();
-    // The first devices open once whoever made the engine has connected to its notifications.
-    postToOwner(QPointer<TCaptureEngine>(this), [](TCaptureEngine *engine) { engine->openFirstDevices(); });
+    // The first devices open once they are listed, after whoever made the engine has connected to
+    // its notifications.
+    scanDevices();
 }
 
 TCaptureEngine::~TCaptureEngine() {
@@ -52,6 +53,13 @@ TCaptureEngine::~TCaptureEngine() {
         finishCapture(false);
     finishing_.reset();
     StopPreview();
+    closeClip();
+    gate_->close();
+    if (scanGate_)
+        scanGate_->close();
+    // A scan still asking a sound server that does not answer holds this up until it gives up.
+    workers_.clear();
+    workers_.waitForDone();
     if (recovery_.joinable())
         recovery_.join();
 }
@@ -79,14 +87,41 @@ int indexAfterRescan(const std::vector<CaptureDevice> &before, int index,
 }
 } // namespace
 
-void TCaptureEngine::deviceChanged(bool arrival, bool video, const QString &name) {
+void TCaptureEngine::scanDevices() {
+    // The monitor is started by the first scan: its providers may wait long for a sound server,
+    // as may the questions about each sound server source.
+    scanGate_ = std::make_unique<CallbackGate>(this);
+    workers_.start([this, link = scanGate_->link(), monitor = deviceWatch_->monitor()] {
+        if (!link.isOpen())
+            return; // superseded before it began
+        monitor->start();
+        auto catalog = std::make_shared<DeviceCatalog>(DeviceCatalog::scan(monitor->get()));
+        link.post([this, catalog] { devicesScanned(std::move(*catalog)); });
+    });
+}
+
+void TCaptureEngine::devicesScanned(DeviceCatalog catalog) {
+    const bool first = !std::exchange(devicesListed_, true);
     // The selections follow their devices, not their places in the lists.
-    DeviceCatalog rescanned = DeviceCatalog::scan(deviceWatch_->monitor());
-    videoDevice_ = indexAfterRescan(catalog_.videoDevices(), videoDevice_, rescanned.videoDevices());
-    audioDevice_ = indexAfterRescan(catalog_.audioDevices(), audioDevice_, rescanned.audioDevices());
-    catalog_ = std::move(rescanned);
-    const QStringList names = linesOf(video ? VideoDevices() : AudioDevices());
-    emit OnDeviceArrivalOrRemoval(arrival, video, name, static_cast<int>(names.indexOf(name)));
+    if (!first) {
+        videoDevice_ = indexAfterRescan(catalog_.videoDevices(), videoDevice_, catalog.videoDevices());
+        audioDevice_ = indexAfterRescan(catalog_.audioDevices(), audioDevice_, catalog.audioDevices());
+    }
+    catalog_ = std::move(catalog);
+    emit devicesListed();
+    for (const DeviceChange &change : std::exchange(unannouncedChanges_, {})) {
+        const QStringList names = linesOf(change.video ? VideoDevices() : AudioDevices());
+        emit OnDeviceArrivalOrRemoval(change.arrival, change.video, change.name,
+                                      static_cast<int>(names.indexOf(change.name)));
+    }
+    if (first)
+        openFirstDevices();
+}
+
+void TCaptureEngine::deviceChanged(bool arrival, bool video, const QString &name) {
+    // Announced once the lists show it.
+    unannouncedChanges_.push_back({arrival, video, name});
+    scanDevices();
 }
 
 const char *TCaptureEngine::severityName(int severity) {
@@ -268,17 +303,14 @@ void TCaptureEngine::setAudioInput(int index) {
     if (index < device->audioInputPorts.size())
         selectSoundServerPort(device->soundServerName, device->audioInputPorts[index]);
     else
-        applyAudioInput(preview_->pipeline(), *device, index);
+        applyAudioInput(runningPipeline(), *device, index);
 }
 
 void TCaptureEngine::selectSoundServerPort(const QByteArray &source, const QByteArray &port) {
     // The server answers on its own time; the window does not wait for it.
-    QThreadPool::globalInstance()->start([engine = QPointer<TCaptureEngine>(this), source, port] {
-        if (setSoundServerPort(source, port))
-            return;
-        postToOwner(engine, [](TCaptureEngine *owner) {
-            owner->reportError(Error, QStringLiteral("cannot select the audio input"));
-        });
+    workers_.start([this, link = gate_->link(), source, port] {
+        if (!setSoundServerPort(source, port))
+            link.post([this] { reportError(Error, QStringLiteral("cannot select the audio input")); });
     });
 }
 
@@ -350,11 +382,15 @@ void TCaptureEngine::setAudioInputLevel(int level) {
         return;
     }
     AudioInputLevel = level;
-    applyInputLevel(preview_->pipeline(), level);
+    applyInputLevel(runningPipeline(), level);
 }
 
 GstElement *TCaptureEngine::previewPipeline() const {
-    return preview_->pipeline();
+    return runningPipeline();
+}
+
+GstElement *TCaptureEngine::runningPipeline() const {
+    return recording_ ? recording_->pipeline() : preview_->pipeline();
 }
 
 VideoRequest TCaptureEngine::videoRequest() const {
@@ -396,22 +432,27 @@ bool TCaptureEngine::StartPreview() {
         reportError(Error, parsed.error);
         return false;
     }
-    attachFrameGrabber(parsed.pipeline.get());
-    if (!preview_->run(std::move(parsed.pipeline))) {
-        reportError(Error, QStringLiteral("cannot start the preview of ") + device->name);
-        return false;
-    }
+    PipelineOwner &pipeline = preview_->own(std::move(parsed.pipeline));
+    attachFrameGrabber(pipeline);
     previewing_ = true;
     previewStartPending_ = true;
     preview_->resetRate();
-    return true;
+    // The pipeline stopped before may still hold the device.
+    preview_->whenDevicesFree(pipeline, [this, name = device->name] {
+        if (preview_->play())
+            return;
+        reportError(Error, QStringLiteral("cannot start the preview of ") + name);
+        StopPreview();
+    });
+    return previewing_;
 }
 
 void TCaptureEngine::StopPreview() {
-    // A recording runs in the preview's pipeline: it is finished into a whole file first.
+    // A recording's pipeline is the preview: it is finished into a whole file first.
     if (recording_)
         finishCapture(/*restartPreview=*/false);
     previewAfterFinishing_ = false;
+    // Stopped off this thread; a preview started next plays once it has let go of the device.
     preview_->stop();
     previewing_ = false;
     previewStartPending_ = false;

@@ -13,15 +13,19 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 
+class CallbackGate;
 class DeviceWatch;
+class PipelineOwner;
 class FrameFileWriter;
 class FrameOverlay;
 class QPainter;
@@ -37,6 +41,9 @@ struct VideoRequest;
 // open video device and reports what happens through signals. GStreamer's threads never emit
 // them: every notification is posted to the engine's own (window) thread first. The engine and its
 // sessions live on the thread that made them; the engine is not meant to be moved to another.
+// Nothing that may wait on a device or a sound server runs on that thread: the devices are listed
+// by workers (devicesListed() tells when a list has come; the first devices open then), and
+// pipelines stop off it.
 class TCaptureEngine : public QObject {
     Q_OBJECT
 public:
@@ -412,6 +419,8 @@ public:
     void setAudioOutputVolume(int volume);
 
 signals:
+    // The device lists have been read anew: at the start, and after each arrival or removal.
+    void devicesListed();
     void OnChangeVideoDevice();
     void OnChangeAudioDevice();
     // The preview's first frame has arrived.
@@ -456,7 +465,12 @@ signals:
 
 private:
     void openFirstDevices();
+    // Lists the devices on a worker; a newer scan supersedes one under way.
+    void scanDevices();
+    void devicesScanned(DeviceCatalog catalog);
     void deviceChanged(bool arrival, bool video, const QString &name);
+    // The running pipeline: the recording's while it records, else the preview's.
+    GstElement *runningPipeline() const;
     VideoRequest videoRequest() const;
     RecordingPlan recordingPlan(const QString &folder) const;
     Recompression recompression() const;
@@ -522,10 +536,21 @@ private:
     std::unique_ptr<RecordingSession> recording_;
     std::unique_ptr<RecordingSession> finishing_;
     bool previewAfterFinishing_ = false;
-    // Declared after the recordings, so that it stops first: the recording's probes sit in its pipeline.
+    // Shows the recording's pipeline while it records; the pipeline itself is the recording's.
     std::unique_ptr<PreviewSession> preview_;
     std::thread recovery_;
     std::unique_ptr<DeviceWatch> deviceWatch_;
+    struct DeviceChange {
+        bool arrival = false, video = false;
+        QString name;
+    };
+    std::vector<DeviceChange> unannouncedChanges_; // waiting for the scan that lists them
+    bool devicesListed_ = false;
+    // What workers and streaming threads hand back comes through the gate; the newest scan's
+    // through a gate of its own. The workers are the engine's: it waits for them as it goes.
+    std::unique_ptr<CallbackGate> gate_;
+    std::unique_ptr<CallbackGate> scanGate_;
+    QThreadPool workers_;
 
     // ---- Drawing over frames and frame capture ----------------------------------------------------
     // Where a pipeline's frame grabber stage goes.
@@ -534,7 +559,7 @@ private:
     const std::shared_ptr<FrameOverlay> &frameOverlay();
     void publishOverlaySettings();
     // Watches the stage of a pipeline about to run; remembers whether it has one.
-    void attachFrameGrabber(GstElement *pipeline);
+    void attachFrameGrabber(PipelineOwner &pipeline);
     void frameGrabbed(const TFrameData &frame, TFrameCaptureDest dest, const QString &fileName, bool single,
                       bool endsSeries);
     void frameWritten(qint32 frameNumber, TFrameCaptureDest dest, bool endsSeries, const QImage &picture,

@@ -2,9 +2,10 @@
 // grabber's stage as snapshots, frames it takes come back here to be scaled, written and announced.
 #include "TCaptureEngine.h"
 
+#include "CallbackGate.h"
 #include "FrameFileWriter.h"
 #include "FrameOverlay.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 
 TCaptureEngine::GrabberPlace TCaptureEngine::grabberPlace(bool recording) const {
     switch (FrameGrabber) {
@@ -23,13 +24,12 @@ TCaptureEngine::GrabberPlace TCaptureEngine::grabberPlace(bool recording) const 
 
 const std::shared_ptr<FrameOverlay> &TCaptureEngine::frameOverlay() {
     if (!overlay_) {
-        overlay_ = std::make_shared<FrameOverlay>(
-            [engine = QPointer<TCaptureEngine>(this)](FrameOverlay::Grab grab) {
-                postToOwner(engine, [grab = std::move(grab)](TCaptureEngine *owner) {
-                    owner->frameGrabbed({grab.picture, qint32(grab.frameNumber)}, grab.dest, grab.fileName,
-                                        grab.single, grab.endsSeries);
-                });
+        overlay_ = std::make_shared<FrameOverlay>([this, link = gate_->link()](FrameOverlay::Grab grab) {
+            link.post([this, grab = std::move(grab)] {
+                frameGrabbed({grab.picture, qint32(grab.frameNumber)}, grab.dest, grab.fileName, grab.single,
+                             grab.endsSeries);
             });
+        });
         publishOverlaySettings();
     }
     return overlay_;
@@ -54,7 +54,7 @@ void TCaptureEngine::publishOverlaySettings() {
     frameOverlay()->setSettings(std::move(settings));
 }
 
-void TCaptureEngine::attachFrameGrabber(GstElement *pipeline) {
+void TCaptureEngine::attachFrameGrabber(PipelineOwner &pipeline) {
     publishOverlaySettings();
     grabberRunning_ = FrameOverlay::attach(frameOverlay(), pipeline);
     // A frame asked for is taken from the new stream; without one it is never taken.
@@ -225,11 +225,11 @@ void TCaptureEngine::frameGrabbed(const TFrameData &frame, TFrameCaptureDest des
     job.numbering = AutoFileName;
     job.jpegQuality = JPEGQuality;
     job.progressive = JPEGProgressiveDisplay;
-    frameFiles_->submit(std::move(job), [engine = QPointer<TCaptureEngine>(this), number = frame.frameNumber,
-                                         dest, endsSeries](FrameFileWriter::Result result) {
-        postToOwner(engine, [=, result = std::move(result)](TCaptureEngine *owner) {
-            owner->frameWritten(number, dest, endsSeries, result.picture, result.fileName, result.written,
-                                result.error);
+    frameFiles_->submit(std::move(job), [this, link = gate_->link(), number = frame.frameNumber, dest,
+                                         endsSeries](FrameFileWriter::Result result) {
+        link.post([=, this, result = std::move(result)] {
+            frameWritten(number, dest, endsSeries, result.picture, result.fileName, result.written,
+                         result.error);
         });
     });
 }

@@ -403,7 +403,7 @@ void TCaptureEngine::setAudioOutputVolume(int volume) {
     }
     AudioOutputVolume = volume;
     const double linear = outputVolumeFactor(volume);
-    if (GstElement *preview = preview_->pipeline())
+    if (GstElement *preview = runningPipeline())
         if (const GstPtr<GstElement> element = elementByName(preview, "outputvolume"))
             g_object_set(element.get(), "volume", linear, nullptr);
     if (player_)

@@ -3,10 +3,11 @@
 #include "TCaptureEngine.h"
 
 #include "AudioBranch.h"
+#include "CallbackGate.h"
 #include "CaptureFileNames.h"
 #include "CaptureSource.h"
 #include "FrameOverlay.h"
-#include "OwnerThread.h"
+#include "PipelineOwner.h"
 #include "PipelineParsing.h"
 #include "PlayerSession.h"
 #include "PreviewSession.h"
@@ -85,24 +86,17 @@ Recompression TCaptureEngine::recompression() const {
 std::unique_ptr<RecordingSession> TCaptureEngine::newRecording(const QString &folder) {
     auto recording = std::make_unique<RecordingSession>(recordingPlan(folder));
     RecordingSession *session = recording.get();
-    // Progress still on its way from a recording that has ended belongs to no one.
-    // Announced with the first frame, when the size being recorded is known.
-    connect(session, &RecordingSession::started, this, [this, session] {
-        if (recording_.get() == session)
-            emit OnCaptureStarted();
-    });
-    connect(session, &RecordingSession::progress, this, [this, session](const FrameInfo &info) {
-        if (recording_.get() == session)
-            emit OnFrameProgress(info);
-    });
+    // A recording announces its start (with the first frame, when the size being recorded is
+    // known), its progress, its errors and a filling disk only until it ends.
+    connect(session, &RecordingSession::started, this, &TCaptureEngine::OnCaptureStarted);
+    connect(session, &RecordingSession::progress, this, &TCaptureEngine::OnFrameProgress);
+    connect(session, &RecordingSession::streamingError, this, &TCaptureEngine::handleStreamingError);
     connect(session, &RecordingSession::errorLogged, this,
             [this](const QString &message) { reportError(Error, message); });
     connect(session, &RecordingSession::warningLogged, this,
             [this](const QString &message) { reportError(Warning, message); });
     // The recording ends while it can still end whole.
-    connect(session, &RecordingSession::diskNearlyFull, this, [this, session] {
-        if (recording_.get() != session)
-            return;
+    connect(session, &RecordingSession::diskNearlyFull, this, [this] {
         emit OnDiskFull();
         finishCapture(true);
     });
@@ -161,22 +155,28 @@ bool TCaptureEngine::StartCapture() {
         recording->discard();
         return false;
     }
-    recording->attach(parsed.pipeline.get());
-    attachFrameGrabber(parsed.pipeline.get());
+    PipelineOwner &pipeline = recording->take(std::move(parsed.pipeline));
+    attachFrameGrabber(pipeline);
 
-    // The recording's pipeline takes the preview's place.
+    // The recording's pipeline takes the preview's place, once the preview has let go of the device.
     StopPreview();
-    if (!preview_->run(std::move(parsed.pipeline))) {
-        reportError(Error, QStringLiteral("cannot start the capture"));
-        recording->discard();
-        recording.reset();
-        StartPreview();
-        return false;
-    }
+    preview_->show(pipeline);
     previewing_ = true;
     recording_ = std::move(recording);
     paused_ = false;
-    return true;
+    preview_->whenDevicesFree(pipeline, [this, session = recording_.get()] {
+        // A recording stopped before it could play still plays: a stop right after the start
+        // gets a file. One that ends as it fails to play ends by itself, without a frame.
+        if (session->play() || session != recording_.get())
+            return;
+        reportError(Error, QStringLiteral("cannot start the capture"));
+        const std::unique_ptr<RecordingSession> failed = std::move(recording_);
+        preview_->stop();
+        previewing_ = false;
+        failed->discard();
+        StartPreview();
+    });
+    return recording_ != nullptr;
 }
 
 bool TCaptureEngine::setCapturePaused(bool pause) {
@@ -193,7 +193,7 @@ bool TCaptureEngine::setCapturePaused(bool pause) {
                                    : QStringLiteral("AVI capture not paused"));
         return false;
     }
-    recording_->setValvesClosed(preview_->pipeline(), pause);
+    recording_->setValvesClosed(pause);
     paused_ = pause;
     return true;
 }
@@ -220,8 +220,9 @@ void TCaptureEngine::finishCapture(bool restartPreview) {
     previewing_ = false;
     previewAfterFinishing_ = restartPreview && (AutoStartPreview || AutoRefreshPreview);
     finishing_ = std::move(recording_);
-    // The pipeline goes on playing until its streams have ended, away from the window's thread.
-    finishing_->finish(preview_->release(), recompression());
+    // Its frames are not shown any more; the pipeline goes on playing until its streams have ended.
+    preview_->stop();
+    finishing_->finish(recompression());
 }
 
 void TCaptureEngine::recordingFinished(bool success) {
@@ -243,11 +244,10 @@ void TCaptureEngine::recoverUnfinished() {
         return;
     const QString folder = StoragePath();
     const QString prefix = AutoFilePrefix, extension = CaptureFileExt;
-    QPointer<TCaptureEngine> engine(this);
-    recovery_ = std::thread([engine, folder, prefix, extension] {
+    recovery_ = std::thread([this, link = gate_->link(), folder, prefix, extension] {
         const QStringList report = recoverUnfinishedRecordings(
             folder, [&] { return sequentialCaptureName(folder, prefix, extension); });
         for (const QString &line : report)
-            postToOwner(engine, [line](TCaptureEngine *owner) { owner->reportError(Warning, line); });
+            link.post([this, line] { reportError(Warning, line); });
     });
 }

@@ -1,6 +1,6 @@
 #include "TunerControl.h"
 
-#include "OwnerThread.h"
+#include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
@@ -198,6 +198,7 @@ TvAutoTune::TvAutoTune(std::vector<TvChannel> channels, std::unique_ptr<TunerBac
       worker_([this] { walk(); }) {}
 
 TvAutoTune::~TvAutoTune() {
+    gate_.close();
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -241,20 +242,20 @@ void TvAutoTune::walk() {
         lock.lock();
         announcedLast_ = false;
         lock.unlock();
-        postToOwner(self_, [self = self_, channel, found, weak](TvAutoTune *tune) {
-            emit tune->channelTuned(channel.number, found, weak, channel.videoFrequency,
-                                    channel.audioFrequency);
-            // Whoever heard it may have let the run go meanwhile.
-            if (self)
-                self->announced();
+        gate_.post([this, channel, found, weak] {
+            // Whoever hears it may let the run go meanwhile.
+            const QPointer<TvAutoTune> alive(this);
+            emit channelTuned(channel.number, found, weak, channel.videoFrequency, channel.audioFrequency);
+            if (alive)
+                announced();
         });
         lock.lock();
         wake_.wait(lock, [this] { return announcedLast_ || stopping_; });
     }
-    const bool completed = !stopping_;
+    const bool walkedThrough = !stopping_;
     lock.unlock();
-    postToOwner(self_, [completed](TvAutoTune *tune) {
-        tune->running_ = false;
-        emit tune->completed(completed);
+    gate_.post([this, walkedThrough] {
+        running_ = false;
+        emit completed(walkedThrough);
     });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "CallbackGate.h"
 #include "DeviceControls.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -132,6 +132,6 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     bool announcedLast_ = true;
-    QPointer<TvAutoTune> self_{this};
-    std::thread worker_; // last: starts once everything above is in place
+    CallbackGate gate_{this}; // what the worker reports
+    std::thread worker_;      // last: starts once everything above is in place
 };

@@ -378,6 +378,8 @@ void TForm_MainDemo::connectHandlers() {
             guardedSlot(this, &TForm_MainDemo::VideoGrabber1ChangeVideoDevice));
     connect(VideoGrabber1, &TCaptureEngine::OnChangeAudioDevice, this,
             guardedSlot(this, &TForm_MainDemo::VideoGrabber1ChangeAudioDevice));
+    connect(VideoGrabber1, &TCaptureEngine::devicesListed, this,
+            guardedSlot(this, &TForm_MainDemo::VideoGrabber1DevicesListed));
     connect(VideoGrabber1, &TCaptureEngine::OnErrorLog, this,
             guardedSlot(this, &TForm_MainDemo::VideoGrabber1ErrorLog));
     connect(VideoGrabber1, &TCaptureEngine::frameReady, VideoGrabber1Area, &VideoArea::showFrame);
@@ -422,10 +424,7 @@ void TForm_MainDemo::onClick(QAbstractButton *button, void (TForm_MainDemo::*han
 
 void TForm_MainDemo::FormCreate() {
     TCaptureEngine &engine = *VideoGrabber1;
-    FillComboBox(ComboBox2, engine.VideoDevices(), engine.VideoDevice());
-    FillComboBox(ComboBox3, engine.AudioDevices(), engine.AudioDevice());
-    FillComboBox(ComboBox5, engine.AudioCompressors(), engine.AudioCompressor());
-    FillComboBox(ComboBox6, engine.VideoCompressors(), engine.VideoCompressor());
+    VideoGrabber1DevicesListed();
 
     CheckBox1->setChecked(engine.AVICaptureCanPause);
     CheckBox2->setChecked(engine.Visible);
@@ -535,6 +534,14 @@ void TForm_MainDemo::VideoGrabber1ChangeAudioDevice() {
     FillComboBox(ComboBox10, engine.AudioInputs(), engine.AudioInput());
     TrackBar3->setValue(engine.AudioOutputVolume);
     TrackBar4->setValue(engine.AudioInputLevel);
+}
+
+void TForm_MainDemo::VideoGrabber1DevicesListed() {
+    TCaptureEngine &engine = *VideoGrabber1;
+    FillComboBox(ComboBox2, engine.VideoDevices(), engine.VideoDevice());
+    FillComboBox(ComboBox3, engine.AudioDevices(), engine.AudioDevice());
+    FillComboBox(ComboBox5, engine.AudioCompressors(), engine.AudioCompressor());
+    FillComboBox(ComboBox6, engine.VideoCompressors(), engine.VideoCompressor());
 }
 
 void TForm_MainDemo::VideoGrabber1ErrorLog(int, const QString &severity, const QString &message) {

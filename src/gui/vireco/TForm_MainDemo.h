@@ -65,6 +65,8 @@ public:
     void UpdateControls();
     void VideoGrabber1ChangeVideoDevice();
     void VideoGrabber1ChangeAudioDevice();
+    // The engine lists its devices off the window's thread: the lists are filled as they come.
+    void VideoGrabber1DevicesListed();
     void VideoGrabber1ErrorLog(int errorType, const QString &severity, const QString &message);
     void ComboBox2Change();
     void ComboBox1Change();

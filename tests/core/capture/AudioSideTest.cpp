@@ -115,12 +115,19 @@ protected:
     bool playsSound() const {
         return engine->previewPipeline() && elementByName(engine->previewPipeline(), "soundout");
     }
+    // A change that restarts the preview; the new one plays once the one before has let go of the
+    // devices, and its first frame tells.
+    void restarting(const std::function<void()> &change) {
+        QSignalSpy started(engine.get(), &TCaptureEngine::OnPreviewStarted);
+        change();
+        ASSERT_TRUE(started.wait(10'000));
+    }
 };
 
 TEST_F(AudioSideTest, TheInputAndItsLevelAreHeardAtTheOutput) {
     ASSERT_TRUE(engine->IsPreviewStarted());
     EXPECT_FALSE(playsSound()) << "the preview plays no sound until asked";
-    engine->setAudioRendering(true);
+    ASSERT_NO_FATAL_FAILURE(restarting([this] { engine->setAudioRendering(true); }));
     ASSERT_TRUE(engine->IsPreviewStarted());
     ASSERT_TRUE(playsSound());
     // Each change is made on the running preview.

@@ -18,6 +18,11 @@ protected:
 
     // The virtual devices come last, after any real ones the machine has.
     int virtualCard(const TCaptureEngine &engine) const { return linesOf(engine.VideoDevices()).size() - 1; }
+    // The devices are listed off the engine's thread, and the first ones opened once they are.
+    static void waitForDevices(TCaptureEngine &engine) {
+        QSignalSpy listed(&engine, &TCaptureEngine::devicesListed);
+        ASSERT_TRUE(listed.wait(10'000));
+    }
 };
 
 TEST_F(CaptureEngineTest, StartsWithItsDesignValuesAndOpensTheFirstDevices) {
@@ -44,6 +49,7 @@ TEST_F(CaptureEngineTest, StartsWithItsDesignValuesAndOpensTheFirstDevices) {
 TEST_F(CaptureEngineTest, TheSimulatedCardHasEveryCapability) {
     TCaptureEngine engine;
     engine.AutoStartPreview = false;
+    ASSERT_NO_FATAL_FAILURE(waitForDevices(engine));
     QSignalSpy video(&engine, &TCaptureEngine::OnChangeVideoDevice);
     engine.setVideoDevice(virtualCard(engine));
     ASSERT_EQ(video.size(), 1);
@@ -57,6 +63,7 @@ TEST_F(CaptureEngineTest, TheSimulatedCardHasEveryCapability) {
 TEST_F(CaptureEngineTest, RefusalsKeepTheSettings) {
     TCaptureEngine engine;
     engine.AutoStartPreview = false;
+    ASSERT_NO_FATAL_FAILURE(waitForDevices(engine));
     QSignalSpy errors(&engine, &TCaptureEngine::OnErrorLog);
     engine.setFrameRate(12.5);
     engine.setFrameRate(-5);

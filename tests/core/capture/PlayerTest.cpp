@@ -2,15 +2,18 @@
 #include "AviSummary.h"
 #include "BackgroundStop.h"
 #include "PipelineParsing.h"
+#include "PlayerSession.h"
 #include "RecordingFixture.h"
 #include "TCaptureEngine.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -513,6 +516,38 @@ TEST_F(PlayerTest, OutputVolumeSilencesTheSound) {
     engine->setAudioOutputVolume(-10001);
     EXPECT_EQ(errors, QStringList(2, QStringLiteral("Error Audio volume out of range")));
     EXPECT_EQ(engine->AudioOutputVolume, -600);
+}
+
+// A clip let go of while its pipeline streams frames, as it is opening, paused on its first frame
+// and playing: the session closes its gate and disconnects the callbacks before it goes, so no
+// frame reaches it afterwards, and the stopped pipeline goes with everything its callbacks held.
+TEST_F(PlayerTest, ASessionLetGoOfWhileItStreamsHearsNothingMore) {
+    const QString clip =
+        media(QStringLiteral("long.avi"),
+              QStringLiteral("videotestsrc num-buffers=750 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                             "! jpegenc ! avimux ! filesink location=%1"));
+    for (const int framesFirst : {0, 1, 5}) {
+        SCOPED_TRACE(framesFirst);
+        auto session = std::make_unique<PlayerSession>(clip, 1.0, QStringLiteral("fakesink sync=true"));
+        const QObject listener;
+        int frames = 0;
+        QObject::connect(session.get(), &PlayerSession::frameArrived, &listener, [&] { ++frames; });
+        ASSERT_TRUE(session->start());
+        if (framesFirst > 1)
+            session->setPlaying(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= framesFirst; }, 10'000));
+        std::atomic<bool> freed{false};
+        g_object_weak_ref(
+            G_OBJECT(session->pipeline()),
+            [](gpointer flag, GObject *) { *static_cast<std::atomic<bool> *>(flag) = true; }, &freed);
+        // Frames are being handed over, and one may be queued for the session, as it goes.
+        session.reset();
+        const int seen = frames;
+        waitForBackgroundStops();
+        EXPECT_TRUE(freed) << "the stopped pipeline is still alive";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frames, seen);
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "BackgroundStop.h"
 #include "GstPtr.h"
-#include "OwnerThread.h"
 #include "PipelineParsing.h"
 
 #include <QCoreApplication>
@@ -68,46 +67,6 @@ TEST(BusMessagesTest, AHandlerThatDropsEveryMessageLetsThePipelineGo) {
     gst_element_set_state(pipeline, GST_STATE_NULL);
     parsed.pipeline.reset();
     EXPECT_TRUE(freed) << "a dropped message still holds the pipeline";
-}
-
-// What a posted call saw: how often it ran and on which thread.
-struct Calls {
-    int count = 0;
-    QThread *thread = nullptr;
-};
-
-// Posts to the owner from another thread and waits for that thread, so the call is queued by the
-// time this returns.
-void postFromAnotherThread(const QPointer<QObject> &owner, Calls &calls) {
-    std::thread poster([owner, &calls] {
-        postToOwner(owner, [&calls](QObject *) {
-            ++calls.count;
-            calls.thread = QThread::currentThread();
-        });
-    });
-    poster.join();
-}
-
-TEST(PostToOwnerTest, RunsOnTheOwnersThreadOnceQueued) {
-    QObject owner;
-    Calls calls;
-    postFromAnotherThread(&owner, calls);
-    EXPECT_EQ(calls.count, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls.count, 1);
-    EXPECT_EQ(calls.thread, QThread::currentThread());
-}
-
-TEST(PostToOwnerTest, AGoneOwnerIsNotCalled) {
-    Calls calls;
-    // Deleted after the call was queued...
-    auto owner = std::make_unique<QObject>();
-    postFromAnotherThread(owner.get(), calls);
-    owner.reset();
-    // ... and before it was posted.
-    postFromAnotherThread(QPointer<QObject>(), calls);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls.count, 0);
 }
 
 // Running pipelines handed over are stopped in order, away from the thread that let them go, and

@@ -1,3 +1,4 @@
+#include "EnvironmentScope.h"
 #include "TCaptureEngine.h"
 #include "TForm_MainDemo.h"
 #include "TempProgramFolder.h"
@@ -6,11 +7,14 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -28,13 +32,12 @@ protected:
     }
     ~MainDemoTest() override { qunsetenv("VIRECO_VIRTUAL_DEVICES"); }
 
-    // The window after the engine has opened its first devices.
+    // The window after the engine has listed its devices (off the window's thread) and opened the
+    // first ones.
     TForm_MainDemo &openWindow() {
         window = std::make_unique<TForm_MainDemo>();
-        QSignalSpy opened(window->VideoGrabber1, &TCaptureEngine::OnChangeVideoDevice);
-        if (window->ComboBox2->count() > 0) {
-            EXPECT_TRUE(opened.wait(5000));
-        }
+        QSignalSpy listed(window->VideoGrabber1, &TCaptureEngine::devicesListed);
+        EXPECT_TRUE(listed.wait(10'000));
         return *window;
     }
 
@@ -188,6 +191,55 @@ TEST_F(NoDevicesTest, WindowOpensWithEmptyLists) {
         form.ComboBox2->setEditText(QStringLiteral("x"));
         EXPECT_FALSE(form.VideoGrabber1->IsPreviewStarted());
     }
+}
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A sound server that takes the connection and never answers holds GStreamer's sound server
+// provider and the questions about its sources up for half a minute each: the devices are listed
+// off the window's thread meanwhile, and the window goes on answering.
+TEST_F(MainDemoTest, TheWindowAnswersWhileTheSoundServerDoesNot) {
+    QTemporaryDir dir;
+    auto silent = std::make_unique<QLocalServer>();
+    ASSERT_TRUE(silent->listen(dir.filePath(QStringLiteral("silent"))));
+    const EnvironmentScope server("PULSE_SERVER",
+                                  (QStringLiteral("unix:") + silent->fullServerName()).toUtf8());
+
+    QElapsedTimer opening;
+    opening.start();
+    window = std::make_unique<TForm_MainDemo>();
+    EXPECT_LT(opening.elapsed(), 5000) << "the window waited for the sound server as it opened";
+    QSignalSpy listed(window->VideoGrabber1, &TCaptureEngine::devicesListed);
+    PaintCounter painted;
+    window->installEventFilter(&painted);
+    window->show();
+    // The devices are being listed: the server has been asked, and has not answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent->hasPendingConnections(); }, 10'000));
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        bool handled = false;
+        QMetaObject::invokeMethod(
+            window.get(), [&handled] { handled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 100));
+        const int paints = painted.paints;
+        window->update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.paints > paints; }, 100));
+    }
+    EXPECT_TRUE(listed.isEmpty());
+    EXPECT_EQ(window->ComboBox2->count(), 0);
+
+    // Once the server has gone, the list comes (the virtual devices, and no sound server's).
+    silent.reset();
+    ASSERT_TRUE(listed.wait(30'000));
+    EXPECT_GE(window->ComboBox2->count(), 2);
 }
 
 } // namespace

@@ -21,8 +21,9 @@ protected:
     RecorderWindowTest() {
         qputenv("VIRECO_VIRTUAL_DEVICES", "1");
         window = std::make_unique<TForm_MainDemo>();
+        // The devices are listed off the window's thread; the first ones open as they come.
         QSignalSpy opened(window->VideoGrabber1, &TCaptureEngine::OnChangeVideoDevice);
-        opened.wait(5000);
+        opened.wait(10'000);
         window->Edit2->setText(storage.path());
         window->Edit2Change();
     }
