@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "SanitizerOptions.h"
+
 // Core tests need events, images and fonts, never widgets.
 int main(int argc, char **argv) {
+    handSanitizerOptionsToChildren();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Real audio pipelines, into a null output.

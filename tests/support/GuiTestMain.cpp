@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SanitizerOptions.h"
+
 int main(int argc, char **argv) {
+    handSanitizerOptionsToChildren();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Real audio pipelines, into a null output.
