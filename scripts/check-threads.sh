@@ -28,9 +28,41 @@ for program in "${programs[@]}"; do
     ((code == 0 && races == 0)) || failed=1
 done
 
+# Each report names two accesses (or two lock orders); the first frame of each that is not the
+# sanitizer's own says whose code made it. Our locks and atomics are seen, GLib's and GStreamer's are not
+# (their mutexes are futexes in uninstrumented code), so reports whose accesses are all inside the
+# libraries are most likely false; the ones with an access in our code come first.
+classify() {
+    awk -v ours="$root/" '
+        function place(line,    i, n, f) {
+            n = split(line, f, " ")
+            for (i = 1; i <= n; i++) if (index(f[i], ours) == 1) return substr(f[i], length(ours) + 1)
+            return ""
+        }
+        /^WARNING: ThreadSanitizer:/ {
+            kind = $3; for (i = 4; i <= NF && $i !~ /^\(/; i++) kind = kind " " $i
+            sides = 0; oursides = 0; first = ""; wanted = 0
+        }
+        /^  [A-Z]/ { wanted = ($0 ~ /^  (Previous )?(atomic )?([Rr]ead|[Ww]rite|Atomic)/ || $0 ~ /acquired here/) }
+        /^ +#[0-9]+ / && wanted && $0 !~ /libsanitizer/ {
+            wanted = 0; sides++
+            where = place($0)
+            if (where != "") { oursides++; if (first == "") first = where }
+        }
+        /^SUMMARY: ThreadSanitizer:/ {
+            side = oursides == 0 ? "inside the libraries" : (oursides == sides ? "ours on every side" : "ours on one side")
+            print kind "\t" side "\t" (first == "" ? "-" : first)
+        }
+    ' "$@"
+}
+logs=()
+for program in "${programs[@]}"; do logs+=("$build/reports/$program.log"); done
 echo
-echo "== Reports by place (the first frame of ours in each)"
-cat "$build"/reports/*.log | grep '^SUMMARY: ThreadSanitizer:' | sed 's/^SUMMARY: ThreadSanitizer: //' |
-    sort | uniq -c | sort -rn
+echo "== Reports by kind and whose code made the accesses"
+classify "${logs[@]}" | cut -f1,2 | sort | uniq -c | sort -rn
+echo
+echo "== Reports with an access in our code, by the first such place"
+classify "${logs[@]}" | awk -F'\t' '$3 != "-" { print $1 "\t" $3 }' | sort | uniq -c | sort -rn
+echo
 printf '%s\n' "${summary[@]}"
 exit "$failed"

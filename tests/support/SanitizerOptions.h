@@ -13,7 +13,9 @@
 // - UndefinedBehaviorSanitizer: built with -fno-sanitize-recover=undefined, so the first report ends
 //   the program too; the stack says where.
 // - ThreadSanitizer: every race is reported, not just the first, and the program ends with a failing
-//   code when there was one.
+//   code when there was one. Once a test has started a program through QProcess (which clones the
+//   process sharing its memory, then runs exec), ThreadSanitizer takes the test program for the child
+//   of a multi-threaded fork and would end it at its next new thread: die_after_fork=0.
 
 #ifdef TABVORA_SANITIZE
 
@@ -25,7 +27,7 @@ namespace sanitizer_options {
 inline constexpr const char *address = "detect_leaks=0:halt_on_error=1:check_initialization_order=1:"
                                        "detect_stack_use_after_return=1";
 inline constexpr const char *undefined = "print_stacktrace=1:halt_on_error=1";
-inline constexpr const char *thread = "halt_on_error=0:second_deadlock_stack=1";
+inline constexpr const char *thread = "halt_on_error=0:second_deadlock_stack=1:die_after_fork=0";
 
 } // namespace sanitizer_options
 
