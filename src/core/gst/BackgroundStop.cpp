@@ -40,6 +40,11 @@ public:
         idle_.wait(lock, [this] { return pending_.empty() && !busy_; });
     }
 
+    bool waitUntilIdle(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, limit, [this] { return pending_.empty() && !busy_; });
+    }
+
 private:
     void run() {
         std::unique_lock lock(mutex_);
@@ -89,4 +94,8 @@ void stopInBackground(GstPtr<GstElement> pipeline, std::function<void()> afterSt
 
 void waitForBackgroundStops() {
     stopQueue().waitUntilIdle();
+}
+
+bool waitForBackgroundStops(std::chrono::milliseconds limit) {
+    return stopQueue().waitUntilIdle(limit);
 }

@@ -2,6 +2,7 @@
 
 #include "GstPtr.h"
 
+#include <chrono>
 #include <functional>
 
 // Takes pipelines to NULL and lets them go on a thread of their own: a decoder stuck on a broken
@@ -14,3 +15,7 @@ void stopInBackground(GstPtr<GstElement> pipeline, std::function<void()> afterSt
 // Waits until every pipeline handed over so far has stopped and been let go, so that the files and
 // devices they held are free.
 void waitForBackgroundStops();
+
+// The same, for at most limit: a program ending does not hang on a stop that never ends. Says whether
+// every stop ended.
+bool waitForBackgroundStops(std::chrono::milliseconds limit);

@@ -3,6 +3,7 @@
 #include "TForm1.h"
 
 #include "ApplicationTitle.h"
+#include "BackgroundStop.h"
 #include "BusyState.h"
 #include "ClickFilter.h"
 #include "ClockText.h"
@@ -303,6 +304,9 @@ void TForm1::ExitMenuClick() {
         return;
     }
     FormDestroy();
+    // Pipelines already let go (a player, a recorder) come down before the process goes, so the
+    // devices and files they held are free; a stop that hangs costs the end no more than endWait.
+    waitForBackgroundStops(endWait);
     endProcess(0);
 }
 

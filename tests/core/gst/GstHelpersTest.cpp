@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -120,6 +121,16 @@ TEST(BackgroundStopTest, PipelinesAreStoppedInOrderOffTheCallersThread) {
     }
     for (const GstPtr<GstElement> &pipeline : kept)
         gst_bus_set_sync_handler(busOf(pipeline.get()).get(), nullptr, nullptr, nullptr);
+}
+
+// A program's end waits for stops only so long: a stop that hangs is reported, not waited out.
+TEST(BackgroundStopTest, BoundedWaitSaysWhetherEveryStopEnded) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    stopInBackground({}, [released] { released.wait(); });
+    EXPECT_FALSE(waitForBackgroundStops(std::chrono::milliseconds(50)));
+    release.set_value();
+    EXPECT_TRUE(waitForBackgroundStops(std::chrono::seconds(30)));
 }
 
 } // namespace
