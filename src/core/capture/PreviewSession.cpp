@@ -122,8 +122,15 @@ void PreviewSession::whenDevicesFree(const PipelineOwner &pipeline, std::functio
     waitingStart_ = std::move(start);
 }
 
-bool PreviewSession::play() {
-    return own_ && own_->setState(GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+void PreviewSession::play(std::function<void()> refused) {
+    if (!own_) {
+        refused();
+        return;
+    }
+    own_->setStateInBackground(GST_STATE_PLAYING, [refused = std::move(refused)](bool succeeded) {
+        if (!succeeded)
+            refused();
+    });
 }
 
 void PreviewSession::stop() {

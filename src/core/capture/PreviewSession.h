@@ -53,8 +53,9 @@ public:
     // (at once when none is stopping), unless the pipeline it starts has been stopped by then. A
     // later call replaces a start still waiting.
     void whenDevicesFree(const PipelineOwner &pipeline, std::function<void()> start);
-    // Plays the pipeline of its own; false when it will not start.
-    bool play();
+    // Plays the pipeline of its own off this thread (opening a device or reaching a sound server may
+    // block); refused runs here if it will not start, unless the pipeline has been stopped by then.
+    void play(std::function<void()> refused);
     // Nothing more is shown; the pipeline of its own is stopped off this thread.
     void stop();
     // The pipeline of its own; null when there is none.

@@ -298,9 +298,20 @@ void RecordingSession::handle(GstMessage *message) {
     streamsEnded();
 }
 
-bool RecordingSession::play() {
-    played_ = pipeline_ && pipeline_->setState(GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    return played_;
+void RecordingSession::play(std::function<void()> refused) {
+    if (!pipeline_ || pipeline_->stopped()) {
+        refused();
+        return;
+    }
+    // Played from here on: a stop that comes before the pipeline is PLAYING ends its streams all the
+    // same, after the change (the stop follows it on the same thread).
+    played_ = true;
+    pipeline_->setStateInBackground(GST_STATE_PLAYING, [this, refused = std::move(refused)](bool succeeded) {
+        if (succeeded)
+            return;
+        played_ = false;
+        refused();
+    });
 }
 
 void RecordingSession::setValvesClosed(bool closed) {

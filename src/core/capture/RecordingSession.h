@@ -75,8 +75,9 @@ public:
     // other callbacks are attached through it before it plays.
     PipelineOwner &take(GstPtr<GstElement> pipeline);
     GstElement *pipeline() const;
-    // Plays the pipeline taken; false when it will not start.
-    bool play();
+    // Plays the pipeline taken off this thread (opening a device or reaching a sound server may
+    // block); refused runs here if it will not start, unless the pipeline has been stopped by then.
+    void play(std::function<void()> refused);
     // Closed valves keep the recorded streams from reaching the file.
     void setValvesClosed(bool closed);
 

@@ -439,10 +439,10 @@ bool TCaptureEngine::StartPreview() {
     preview_->resetRate();
     // The pipeline stopped before may still hold the device.
     preview_->whenDevicesFree(pipeline, [this, name = device->name] {
-        if (preview_->play())
-            return;
-        reportError(Error, QStringLiteral("cannot start the preview of ") + name);
-        StopPreview();
+        preview_->play([this, name] {
+            reportError(Error, QStringLiteral("cannot start the preview of ") + name);
+            StopPreview();
+        });
     });
     return previewing_;
 }

@@ -167,14 +167,16 @@ bool TCaptureEngine::StartCapture() {
     preview_->whenDevicesFree(pipeline, [this, session = recording_.get()] {
         // A recording stopped before it could play still plays: a stop right after the start
         // gets a file. One that ends as it fails to play ends by itself, without a frame.
-        if (session->play() || session != recording_.get())
-            return;
-        reportError(Error, QStringLiteral("cannot start the capture"));
-        const std::unique_ptr<RecordingSession> failed = std::move(recording_);
-        preview_->stop();
-        previewing_ = false;
-        failed->discard();
-        StartPreview();
+        session->play([this, session] {
+            if (session != recording_.get())
+                return;
+            reportError(Error, QStringLiteral("cannot start the capture"));
+            const std::unique_ptr<RecordingSession> failed = std::move(recording_);
+            preview_->stop();
+            previewing_ = false;
+            failed->discard();
+            StartPreview();
+        });
     });
     return recording_ != nullptr;
 }

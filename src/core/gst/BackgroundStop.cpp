@@ -27,9 +27,9 @@ public:
             worker_.detach();
     }
 
-    void add(GstPtr<GstElement> pipeline, std::function<void()> afterStop) {
+    void add(GstPtr<GstElement> pipeline, GstState target, std::function<void(GstStateChangeReturn)> done) {
         const std::lock_guard lock(mutex_);
-        pending_.push_back({std::move(pipeline), std::move(afterStop)});
+        pending_.push_back({std::move(pipeline), target, std::move(done)});
         if (!worker_.joinable())
             worker_ = std::thread(&StopQueue::run, this);
         wake_.notify_one();
@@ -56,11 +56,12 @@ private:
             pending_.pop_front();
             busy_ = true;
             lock.unlock();
-            if (stop.pipeline)
-                gst_element_set_state(stop.pipeline.get(), GST_STATE_NULL);
+            const GstStateChangeReturn result = stop.pipeline
+                                                    ? gst_element_set_state(stop.pipeline.get(), stop.target)
+                                                    : GST_STATE_CHANGE_SUCCESS;
             stop.pipeline.reset();
-            if (stop.afterStop)
-                stop.afterStop();
+            if (stop.done)
+                stop.done(result);
             lock.lock();
             busy_ = false;
             if (pending_.empty())
@@ -72,7 +73,8 @@ private:
     std::condition_variable wake_, idle_;
     struct Stop {
         GstPtr<GstElement> pipeline;
-        std::function<void()> afterStop;
+        GstState target;
+        std::function<void(GstStateChangeReturn)> done;
     };
     std::deque<Stop> pending_;
     bool busy_ = false;
@@ -89,7 +91,16 @@ StopQueue &stopQueue() {
 
 void stopInBackground(GstPtr<GstElement> pipeline, std::function<void()> afterStop) {
     if (pipeline || afterStop)
-        stopQueue().add(std::move(pipeline), std::move(afterStop));
+        stopQueue().add(std::move(pipeline), GST_STATE_NULL,
+                        [afterStop = std::move(afterStop)](GstStateChangeReturn) {
+                            if (afterStop)
+                                afterStop();
+                        });
+}
+
+void changeStateInBackground(GstPtr<GstElement> pipeline, GstState state,
+                             std::function<void(GstStateChangeReturn)> done) {
+    stopQueue().add(std::move(pipeline), state, std::move(done));
 }
 
 void waitForBackgroundStops() {

@@ -12,6 +12,12 @@
 // hand over to another thread, through a CallbackLink.
 void stopInBackground(GstPtr<GstElement> pipeline, std::function<void()> afterStop = {});
 
+// Takes a pipeline to state on the same thread, in order with the stops handed over before and after
+// it: a change that opens a device or reaches a sound server may block, and a stop that follows it
+// still comes after it. done (optional) gets the result there; it must only hand over, as afterStop.
+void changeStateInBackground(GstPtr<GstElement> pipeline, GstState state,
+                             std::function<void(GstStateChangeReturn)> done = {});
+
 // Waits until every pipeline handed over so far has stopped and been let go, so that the files and
 // devices they held are free.
 void waitForBackgroundStops();

@@ -16,6 +16,20 @@ GstStateChangeReturn PipelineOwner::setState(GstState state) const {
     return pipeline_ ? gst_element_set_state(pipeline_.get(), state) : GST_STATE_CHANGE_FAILURE;
 }
 
+void PipelineOwner::setStateInBackground(GstState state, std::function<void(bool)> done) const {
+    if (!pipeline_) {
+        if (done)
+            gate_.post([done = std::move(done)] { done(false); });
+        return;
+    }
+    changeStateInBackground(
+        GstPtr<GstElement>(GST_ELEMENT(gst_object_ref(pipeline_.get()))), state,
+        [link = gate_.link(), done = std::move(done)](GstStateChangeReturn result) {
+            if (done)
+                link.post([done, succeeded = result != GST_STATE_CHANGE_FAILURE] { done(succeeded); });
+        });
+}
+
 void PipelineOwner::rememberSignal(gpointer instance, gulong id) {
     GObject *object = G_OBJECT(g_object_ref(instance));
     undo_.push_back([object, id] {

@@ -29,6 +29,10 @@ public:
     GstElement *get() const { return pipeline_.get(); }
     const CallbackGate &gate() const { return gate_; }
     GstStateChangeReturn setState(GstState state) const;
+    // The same off this thread, for changes that open devices or reach a sound server: in order with
+    // the stops, and done(succeeded) runs on the receiver's thread unless the pipeline has been stopped
+    // by then.
+    void setStateInBackground(GstState state, std::function<void(bool succeeded)> done = {}) const;
 
     // A signal handler on an element of this pipeline (streaming threads call it), with data shared
     // with the handler until GStreamer lets go of it.

@@ -17,7 +17,8 @@ bool play(PreviewSession &session, const QString &description) {
     if (!parsed.pipeline)
         return false;
     session.own(std::move(parsed.pipeline));
-    return session.play();
+    session.play([] { ADD_FAILURE() << "the preview refused to play"; });
+    return true;
 }
 
 // A preview runs for many hours and is started and stopped again and again: each stop must free
@@ -41,7 +42,8 @@ TEST(PreviewSessionTest, StopFreesThePipelineItRanAndTheNextPlaysOnceItHas) {
         bool played = false;
         session.whenDevicesFree(pipeline, [&] {
             firstFreedWhenSecondPlayed = freed[0];
-            played = session.play();
+            played = true;
+            session.play([] { ADD_FAILURE() << "refused to play"; });
         });
         EXPECT_EQ(session.stopping(), round == 1);
         EXPECT_EQ(played, round == 0);
@@ -78,7 +80,7 @@ TEST(PreviewSessionTest, ErrorsBelongToTheirOwnPipeline) {
         GstPtr<GstCaps> small(gst_caps_from_string("video/x-raw,width=100,height=100"));
         g_object_set(elementByName(parsed.pipeline.get(), "limit").get(), "caps", small.get(), nullptr);
         session.own(std::move(parsed.pipeline));
-        ASSERT_TRUE(session.play());
+        session.play([] { ADD_FAILURE() << "refused to play"; });
         if (stopped) {
             session.stop();
             waitForBackgroundStops();
@@ -90,6 +92,30 @@ TEST(PreviewSessionTest, ErrorsBelongToTheirOwnPipeline) {
         EXPECT_TRUE(errors.first().at(2).toBool()) << "from the source";
         EXPECT_FALSE(errors.first().at(4).toBool()) << "not a lost device";
         EXPECT_FALSE(errors.first().at(1).toString().isEmpty());
+    }
+}
+
+// A pipeline that cannot start (its device cannot be opened) says so on the session's thread, after
+// the change was tried off it; one stopped before the answer says nothing.
+TEST(PreviewSessionTest, APipelineThatWillNotStartIsRefusedUnlessStoppedMeanwhile) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "running");
+        PreviewSession session;
+        ParsedPipeline parsed = parsePipeline(QStringLiteral("filesrc location=/nonexistent/device ! ") +
+                                              PreviewSession::frameBranch());
+        ASSERT_NE(parsed.pipeline, nullptr);
+        session.own(std::move(parsed.pipeline));
+        bool refused = false;
+        session.play([&] { refused = true; });
+        EXPECT_FALSE(refused) << "answered before the change was tried off this thread";
+        if (stopped) {
+            session.stop();
+            waitForBackgroundStops();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(refused);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refused; }, 10'000));
     }
 }
 
