@@ -1,5 +1,6 @@
 #include "UpgradePublish.h"
 
+#include "ShippedFiles.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -29,7 +30,8 @@ QByteArray readAll(const QString &path) {
 } // namespace
 
 PublishedUpgrade publishUpgrade(const QString &newFiles, const QString &webFolder, const SigningKeyPair &keys,
-                                int version, const QString &message, const QString &date) {
+                                int version, const QString &message, const QString &date,
+                                const EmptyCatalogueCheck &isEmptyCatalogue) {
     if (version <= 0)
         fail(QStringLiteral("the version must be a positive number"));
     const QDir source(newFiles);
@@ -49,14 +51,17 @@ PublishedUpgrade publishUpgrade(const QString &newFiles, const QString &webFolde
     const QDir web(webFolder);
     const QString filesFolder = QStringLiteral("gtpup/files/%1/").arg(version);
     for (const QString &name : names) {
-        // A program folder can be published as it stands: the user's own files in it stay behind.
-        if (userOwnFile(name)) {
+        // Only what the program ships: a folder in use also holds a library, its hot journal and
+        // key files, which installed beside a user's library would roll it back or lock it.
+        const ShippedFile kind = shippedFile(name);
+        const QString path = source.filePath(name);
+        if (kind == ShippedFile::No ||
+            (kind == ShippedFile::FirstCopy && !(isEmptyCatalogue && isEmptyCatalogue(path)))) {
             published.leftOut << name;
             continue;
         }
         if (!safeUpgradeName(name))
             fail(QStringLiteral("%1 cannot be carried by an update").arg(name));
-        const QString path = source.filePath(name);
         const QByteArray bytes = readAll(path);
         const QString target = web.filePath(filesFolder + name);
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
