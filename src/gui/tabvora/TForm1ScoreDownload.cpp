@@ -98,6 +98,10 @@ void TForm1::DBGrid2DblClick() {
             fetched.reachable = UrlReachable(address, limits);
             if (!fetched.reachable)
                 return fetched;
+            // Cancelled while the server was asked: nothing is fetched.
+            fetched.download.cancelled = work.cancelled();
+            if (fetched.download.cancelled)
+                return fetched;
             // The progress reaches the bar and the dialog's label as reports, run on the window's
             // thread.
             DownloadProgress progress = [this, &work, &songName, begun = false, shown = qint64(-1),

@@ -108,8 +108,9 @@ protected:
         const QPoint at = form->DBGrid2->visualItemRect(found.first()).center();
         QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
-        if (wait)
+        if (wait) {
             ASSERT_TRUE(workDone());
+        }
     }
 
     // "收藏" pressed, its write waited for.
