@@ -14,7 +14,8 @@ QString nameFromOutside(const QString &name) {
     QString kept;
     kept.reserve(end < 0 ? name.size() : end);
     for (const QChar c : QStringView(name).left(end < 0 ? name.size() : end))
-        if (c.category() != QChar::Other_Control && !reordersText(c.unicode()))
+        if (c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line &&
+            c.category() != QChar::Separator_Paragraph && !reordersText(c.unicode()))
             kept += c;
     return kept;
 }

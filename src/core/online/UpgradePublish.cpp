@@ -38,10 +38,15 @@ PublishedUpgrade publishUpgrade(const QString &newFiles, const QString &webFolde
     if (!source.exists())
         fail(QStringLiteral("%1 is not a folder").arg(newFiles));
     QStringList names;
-    QDirIterator found(source.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                       QDirIterator::Subdirectories);
-    while (found.hasNext())
-        names << source.relativeFilePath(found.next());
+    // Links are listed so that they can be named as left out: what they lead to is not the folder's.
+    QDirIterator found(source.absolutePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList links;
+    while (found.hasNext()) {
+        const QString name = source.relativeFilePath(found.next());
+        names << name;
+        if (found.fileInfo().isSymLink())
+            links << name;
+    }
     std::sort(names.begin(), names.end());
 
     PublishedUpgrade published;
@@ -55,7 +60,7 @@ PublishedUpgrade publishUpgrade(const QString &newFiles, const QString &webFolde
         // key files, which installed beside a user's library would roll it back or lock it.
         const ShippedFile kind = shippedFile(name);
         const QString path = source.filePath(name);
-        if (kind == ShippedFile::No ||
+        if (kind == ShippedFile::No || links.contains(name) ||
             (kind == ShippedFile::FirstCopy && !(isEmptyCatalogue && isEmptyCatalogue(path)))) {
             published.leftOut << name;
             continue;

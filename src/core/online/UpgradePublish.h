@@ -18,7 +18,7 @@ struct PublishedUpgrade {
 using EmptyCatalogueCheck = std::function<bool(const QString &path)>;
 
 // Publishes a new version in a web folder: the program's own files below newFiles (ShippedFiles.h;
-// links not followed) are copied to "gtpup/files/<version>/" under their names relative to newFiles
+// links are left out) are copied to "gtpup/files/<version>/" under their names relative to newFiles
 // and signed, and the signed information file listing them is written to "gtpup/AutoUpgraderPro.inf"
 // last, so that a client never reads a list whose files are not in place. Each file is written under
 // a temporary name and then takes its own. Every other file (a library, its journal or key files,

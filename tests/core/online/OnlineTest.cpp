@@ -175,7 +175,7 @@ TEST(OutsideNamesTest, NamesEndAtANulAndLoseControlCharacters) {
         {QStringLiteral("a\tb\nc\r\x1b[31md\x7f"), QStringLiteral("abc[31md")},
         {QStringLiteral("晴天") + QChar(0x202E) + QStringLiteral("gpj.exe"), QStringLiteral("晴天gpj.exe")},
         {QStringLiteral("晴天 (live) - 周杰伦"), QStringLiteral("晴天 (live) - 周杰伦")},
-        {QStringLiteral("\u0085next"), QStringLiteral("next")},
+        {QStringLiteral("\u0085next\u2028line\u2029"), QStringLiteral("nextline")},
     };
     for (const auto &[given, stored] : cases)
         EXPECT_EQ(nameFromOutside(given), stored) << given.toStdString();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 
@@ -409,15 +410,24 @@ TEST_F(UpgradeTest, OnlyTheProgramsOwnFilesAreSignedAndInstalled) {
 
     const QStringList shipped = {QStringLiteral("chords/guitar.json"), QStringLiteral("gtpic.db"),
                                  QStringLiteral("help.html"), QStringLiteral("tabvora")};
+    // A link leads out of the folder: named, never followed.
+    QTemporaryDir outside;
+    writeBytes(outside.filePath(QStringLiteral("secret")), "not the program's");
+    QDir(release.path()).mkpath(QStringLiteral("Skin"));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret")),
+                            release.filePath(QStringLiteral("Skin/linked.skn"))));
     const PublishedUpgrade written =
         publishUpgrade(release.path(), web.path(), keys, 5001, {}, {}, [](const QString &) { return true; });
-    EXPECT_EQ(written.leftOut, theirs);
+    QStringList leftOut = theirs + QStringList{QStringLiteral("Skin/linked.skn")};
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(written.leftOut, leftOut);
     QStringList listed;
     for (const UpgradeFile &file : written.info.files)
         listed << file.name;
     EXPECT_EQ(listed, shipped);
-    for (const QString &name : theirs)
+    for (const QString &name : leftOut)
         EXPECT_FALSE(QFileInfo::exists(published(5001, name))) << name.toStdString();
+    QFile::remove(release.filePath(QStringLiteral("Skin/linked.skn")));
     // Without the word that it is the empty one, the catalogue stays behind too.
     EXPECT_TRUE(publishUpgrade(release.path(), web.path(), keys, 5001, {}, {})
                     .leftOut.contains(QStringLiteral("gtpic.db")));
