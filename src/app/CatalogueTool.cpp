@@ -2,7 +2,8 @@
 //   tabvora-catalogue <scores folder> <web folder> [--catalogue <gtpic.db>]
 // The web folder can then be served by any static web server; the catalogue file (by default
 // <web folder>/gtpic.db) lists the scores for the program's search.
-// It also publishes signed updates of the program in such a web folder:
+// It also publishes signed updates of the program in such a web folder (only the program's own files
+// of the folder are signed; the others are named as left out):
 //   tabvora-catalogue keygen <secret key file>
 //   tabvora-catalogue sign <secret key file> <folder of new files> <web folder> --version N
 //                          [--message TEXT] [--date TEXT]
@@ -22,6 +23,23 @@
 #include <exception>
 
 namespace {
+
+// Whether the catalogue holds no row at all, as the one the build makes; a damaged file is not it.
+bool emptyCatalogue(const QString &path) {
+    try {
+        db::Connection catalogue = openCatalogue(path);
+        db::Statement tables = catalogue.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (tables.step()) {
+            const QByteArray name = tables.text(0).toUtf8().replace('"', "\"\"");
+            db::Statement rows = catalogue.prepare(("SELECT 1 FROM \"" + name + "\" LIMIT 1").constData());
+            if (rows.step())
+                return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
 
 // Prints the help and answers the exit code of a command line that is not one.
 int usage(const QCommandLineParser &options) {
@@ -54,8 +72,11 @@ int keygenCommand(const QCoreApplication &app) {
 int signCommand(const QCoreApplication &app) {
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral(
-        "Publishes a new version of the program in a web folder: copies the new files to "
-        "gtpup/files/<version>/ and writes the signed information file gtpup/AutoUpgraderPro.inf."));
+        "Publishes a new version of the program in a web folder: copies the program's own files "
+        "(the executables, Skin/, sound/, chords/, help.* and the empty catalogue) to "
+        "gtpup/files/<version>/ and writes the signed information file gtpup/AutoUpgraderPro.inf. "
+        "Every other file (a library, its journal and key files, temporary files, config.ini, locks) "
+        "is left out and named."));
     options.addHelpOption();
     options.addPositionalArgument(QStringLiteral("sign"), QStringLiteral("The command."));
     options.addPositionalArgument(QStringLiteral("key"),
@@ -84,9 +105,9 @@ int signCommand(const QCoreApplication &app) {
         options.isSet(dateOption) ? options.value(dateOption) : QDate::currentDate().toString(Qt::ISODate);
     const PublishedUpgrade published =
         publishUpgrade(arguments[2], arguments[3], readSecretKeyFile(arguments[1]), version,
-                       options.value(messageOption), date);
+                       options.value(messageOption), date, emptyCatalogue);
     for (const QString &name : published.leftOut)
-        std::printf("left out (the user's own file): %s\n", qPrintable(name));
+        std::printf("left out (not one of the program's files): %s\n", qPrintable(name));
     std::printf("version %d: %zu files signed\ninformation file: %s\n", version, published.info.files.size(),
                 qPrintable(QDir::toNativeSeparators(
                     QDir(arguments[3]).filePath(QStringLiteral("gtpup/AutoUpgraderPro.inf")))));

@@ -19,6 +19,7 @@ struct TestHttpServer::Running {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
+    std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
     std::condition_variable released;
     bool held = false;
@@ -75,6 +76,14 @@ TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::
                                           return true;
                                       });
     });
+    server.Get(R"(.*/drip)",
+               [running = running_.get()](const httplib::Request &, httplib::Response &response) {
+                   response.set_content_provider(dripAnnounced, "application/octet-stream",
+                                                 [running](size_t, size_t, httplib::DataSink &sink) {
+                                                     std::this_thread::sleep_for(dripInterval);
+                                                     return !running->stopping && sink.write("x", 1);
+                                                 });
+               });
     port_ = server.bind_to_any_port("127.0.0.1");
     // Bound and listening already: connections wait in the queue until the thread serves them.
     running_->thread = std::thread([this] {
@@ -84,6 +93,7 @@ TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::
 }
 
 TestHttpServer::~TestHttpServer() {
+    running_->stopping = true;
     release();
     // A stop that comes before the thread has begun to listen is lost, and the thread would then
     // wait for a connection for ever: let it begin first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -11,12 +12,16 @@
 //   /score.jpg   200, 5 MB of known bytes with their length announced
 //   .../huge     200, announcing more bytes than a download keeps
 //   .../dropped  200, announcing 1 MB and closing the connection after 64 KB
+//   .../drip     200, announcing dripAnnounced bytes and sending one every dripInterval
 //   the files of servedFolder, when one is given
 //   anything else 404
 // It serves on its own thread from construction to destruction. Its answers can be held back, as by
 // a server that takes requests but has stopped answering them.
 class TestHttpServer {
 public:
+    static constexpr size_t dripAnnounced = 100'000;
+    static constexpr std::chrono::milliseconds dripInterval{50};
+
     explicit TestHttpServer(const std::string &servedFolder = {});
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer &) = delete;

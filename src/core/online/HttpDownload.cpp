@@ -2,6 +2,8 @@
 
 #include "CurlHandle.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Transfer {
@@ -10,6 +12,9 @@ struct Transfer {
     bool tooLarge = false;
     const DownloadProgress *progress = nullptr;
     const std::atomic<bool> *cancel = nullptr;
+    SpeedWatch *speed = nullptr;
+    bool tooSlow = false;
+    bool cancelled = false;
     CURL *curl = nullptr;
 };
 
@@ -38,8 +43,15 @@ size_t keepBody(char *data, size_t size, size_t count, void *state) {
 
 int reportProgress(void *state, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
     auto *transfer = static_cast<Transfer *>(state);
-    if (transfer->cancel && transfer->cancel->load())
+    if (transfer->cancel && transfer->cancel->load()) {
+        transfer->cancelled = true;
         return 1;
+    }
+    // Called at least once a second, also while no byte comes.
+    if (transfer->speed->tooSlow(SpeedWatch::Clock::now(), qint64(received))) {
+        transfer->tooSlow = true;
+        return 1;
+    }
     if (expected > transfer->maximumBytes) {
         transfer->tooLarge = true;
         return 1;
@@ -50,6 +62,22 @@ int reportProgress(void *state, curl_off_t expected, curl_off_t received, curl_o
 }
 
 } // namespace
+
+SpeedWatch::SpeedWatch(qint64 minimumBytesPerSecond, std::chrono::milliseconds window)
+    : minimum_(minimumBytesPerSecond), window_(std::max(window, std::chrono::milliseconds(1))) {}
+
+bool SpeedWatch::tooSlow(Clock::time_point now, qint64 received) {
+    // A sample every eighth of a window keeps the memory small however often this is called.
+    if (samples_.empty() || now - samples_.back().at >= window_ / 8)
+        samples_.push_back({now, received});
+    // The front is the latest sample at least a window old.
+    while (samples_.size() > 1 && now - samples_[1].at >= window_)
+        samples_.pop_front();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - samples_.front().at);
+    if (minimum_ <= 0 || elapsed < window_)
+        return false;
+    return (received - samples_.front().received) * 1000 < minimum_ * elapsed.count();
+}
 
 DownloadResult downloadWhole(const QString &url, const DownloadProgress &progress,
                              const std::atomic<bool> *cancel, const TransferLimits &limits,
@@ -65,6 +93,8 @@ DownloadResult downloadWhole(const QString &url, const DownloadProgress &progres
     transfer.maximumBytes = maximumBytes;
     transfer.progress = &progress;
     transfer.cancel = cancel;
+    SpeedWatch speed(limits.minimumSpeed, limits.speedWindow);
+    transfer.speed = &speed;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL *curl = handle.get();
     transfer.curl = curl;
@@ -85,6 +115,16 @@ DownloadResult downloadWhole(const QString &url, const DownloadProgress &progres
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.tooLarge = true;
         result.error = QStringLiteral("the file is larger than %1 MB").arg(maximumBytes / (1024 * 1024));
+        return result;
+    }
+    result.cancelled = transfer.cancelled;
+    result.tooSlow = transfer.tooSlow;
+    result.stalled = code == CURLE_OPERATION_TIMEDOUT && result.requestSent;
+    if (result.cancelled || result.tooSlow) {
+        result.error = result.cancelled ? QStringLiteral("cancelled")
+                                        : QStringLiteral("slower than %1 bytes a second for %2 ms")
+                                              .arg(limits.minimumSpeed)
+                                              .arg(limits.speedWindow.count());
         return result;
     }
     if (code != CURLE_OK) {

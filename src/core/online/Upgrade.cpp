@@ -1,6 +1,7 @@
 #include "Upgrade.h"
 
 #include "HttpDownload.h"
+#include "ShippedFiles.h"
 #include "UpgradeSigning.h"
 
 #include <QDir>
@@ -128,9 +129,28 @@ void syncFolder(const QString &folder) {
     }
 }
 
+// Whether the listed file has to be fetched: a program file unless the installed one is exactly the
+// signed one (a fix that keeps a file's length changes its bytes all the same), the empty catalogue
+// only where there is none, as the user's favourites live in it.
+bool installedDiffers(const QString &path, const UpgradeFile &file, ShippedFile kind,
+                      const QByteArray &publicKey) {
+    const QFileInfo installed(path);
+    if (kind == ShippedFile::FirstCopy)
+        return !installed.exists() && !installed.isSymLink();
+    if (!installed.isFile() || installed.size() != file.size)
+        return true;
+    QFile bytes(path);
+    if (!bytes.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray content = bytes.readAll();
+    return bytes.error() != QFileDevice::NoError || !signatureMatches(content, file.signature, publicKey);
+}
+
 UpgradeOutcome transferFailure(const DownloadResult &result, UpgradeOutcome notThere) {
     if (!result.requestSent)
         return UpgradeOutcome::HostUnreachable;
+    if (result.tooSlow)
+        return UpgradeOutcome::TooSlow;
     // An answer other than 200; a status of 200 or none means the transfer broke or stalled.
     if (result.status != 200 && result.status != 0)
         return notThere;
@@ -197,12 +217,22 @@ UpgradeInstall installUpgrade(const QString &server, const UpgradeInfo &info, co
         return failed(UpgradeOutcome::WriteFailed, programFolder, systemError(ENOENT));
 
     std::vector<const UpgradeFile *> wanted;
+    QStringList leftOut;
     for (const UpgradeFile &file : info.files) {
-        if (!safeUpgradeName(file.name) || !placeInside(root, file.name))
+        if (!safeUpgradeName(file.name))
             return failed(UpgradeOutcome::BadName, file.name);
-        const QFileInfo installed(root + QLatin1Char('/') + file.name);
-        if (!(installed.isFile() && installed.size() == file.size))
-            wanted.push_back(&file);
+        // A list signed over a folder in use may name the library's journal or key files: installed
+        // beside the user's library they would roll it back or lock it.
+        const ShippedFile kind = shippedFile(file.name);
+        if (kind == ShippedFile::No) {
+            leftOut << file.name;
+            continue;
+        }
+        if (!placeInside(root, file.name))
+            return failed(UpgradeOutcome::BadName, file.name);
+        if (!installedDiffers(root + QLatin1Char('/') + file.name, file, kind, publicKey))
+            continue;
+        wanted.push_back(&file);
     }
 
     MadeFolders made;
@@ -260,5 +290,6 @@ UpgradeInstall installUpgrade(const QString &server, const UpgradeInfo &info, co
         syncFolder(folder);
     made.kept = true;
     install.outcome = UpgradeOutcome::Installed;
+    install.leftOut = leftOut;
     return install;
 }

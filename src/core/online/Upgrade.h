@@ -25,10 +25,11 @@ enum class UpgradeOutcome {
     HostUnreachable, // no connection to the server
     NoInfoFile,      // the server answered without the information file
     ConnectionLost,  // the connection broke or stalled during a transfer
+    TooSlow,         // a transfer stayed under the minimum speed for a whole window
     LostFile,        // a listed file is not on the server
     BadSignature,    // the information file or a file is not signed with the program's key
     WrongSize,       // a file's size is not the listed one
-    BadName,         // a listed name would write outside the program folder or over the user's files
+    BadName,         // a listed name would write outside the program folder
     BadInfoFile,     // signed, but not an information file that can be read
     WriteFailed,     // the new files could not be written beside the old ones (nothing replaced)
     ReplaceFailed,   // a verified file could not take its place (the files before it did)
@@ -62,11 +63,14 @@ struct UpgradeInstall {
     QString file;         // the file the failure is about
     QString reason;       // the system's words for a write failure
     QStringList replaced; // the names that took their new content
+    QStringList leftOut;  // listed names that are none of the program's files: never fetched
 };
 
-// Installs the version the verified information lists into the program folder: only the files whose
-// size differs from the installed one (or that are missing) are fetched. Each is checked for its
-// size and signature and written under a temporary name beside its place, flushed to the disk; only
+// Installs the version the verified information lists into the program folder. Only the program's
+// own files are taken (ShippedFiles.h; any other listed name is left out, never fetched), and of
+// those only the ones that differ from the signed ones: missing, of another size, or whose bytes do
+// not carry the listed signature. The empty catalogue is installed only where there is none. Each is checked
+// for its size and signature and written under a temporary name beside its place, flushed to the disk; only
 // when every one has passed do they take their names, by rename, each keeping the installed file's
 // mode (an executable stays one). When anything fails, the temporary files are removed and nothing
 // is replaced. progress is called on the working thread; cancel, when set, stops the transfers.

@@ -164,12 +164,5 @@ bool safeUpgradeName(const QString &name) {
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
             part.trimmed() != part)
             return false;
-    return !userOwnFile(name);
-}
-
-bool userOwnFile(const QString &name) {
-    // The library and the catalogue as LibraryFiles.h names them.
-    static const QStringList userFiles = {QStringLiteral("PicData.pdb"), QStringLiteral("gtpic.db"),
-                                          QStringLiteral("config.ini")};
-    return userFiles.contains(name, Qt::CaseInsensitive) || name.endsWith(QLatin1String(".lock"));
+    return true;
 }

@@ -55,10 +55,7 @@ struct ReadUpgradeInfo {
 // signature, or a name listed twice is unreadable.
 ReadUpgradeInfo readSignedUpgradeInfo(const QByteArray &text, const QByteArray &publicKey);
 
-// Whether an update may write a file of that name: a relative path of plain names separated by
-// '/', with no "." or ".." part, no backslash, ']' or control character, and none of the user's
-// own files.
+// Whether a listed name can be a place inside the program folder: a relative path of plain names
+// separated by '/', with no "." or ".." part, no backslash, ']' or control character. Which of those
+// places an update may write is shippedFile's to say (ShippedFiles.h).
 bool safeUpgradeName(const QString &name);
-// The files an update never replaces: the library and the catalogue (which also holds the GTP
-// favourites), config.ini, and lock files.
-bool userOwnFile(const QString &name);

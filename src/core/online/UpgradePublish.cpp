@@ -1,5 +1,6 @@
 #include "UpgradePublish.h"
 
+#include "ShippedFiles.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -29,17 +30,23 @@ QByteArray readAll(const QString &path) {
 } // namespace
 
 PublishedUpgrade publishUpgrade(const QString &newFiles, const QString &webFolder, const SigningKeyPair &keys,
-                                int version, const QString &message, const QString &date) {
+                                int version, const QString &message, const QString &date,
+                                const EmptyCatalogueCheck &isEmptyCatalogue) {
     if (version <= 0)
         fail(QStringLiteral("the version must be a positive number"));
     const QDir source(newFiles);
     if (!source.exists())
         fail(QStringLiteral("%1 is not a folder").arg(newFiles));
     QStringList names;
-    QDirIterator found(source.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                       QDirIterator::Subdirectories);
-    while (found.hasNext())
-        names << source.relativeFilePath(found.next());
+    // Links are listed so that they can be named as left out: what they lead to is not the folder's.
+    QDirIterator found(source.absolutePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList links;
+    while (found.hasNext()) {
+        const QString name = source.relativeFilePath(found.next());
+        names << name;
+        if (found.fileInfo().isSymLink())
+            links << name;
+    }
     std::sort(names.begin(), names.end());
 
     PublishedUpgrade published;
@@ -49,14 +56,17 @@ PublishedUpgrade publishUpgrade(const QString &newFiles, const QString &webFolde
     const QDir web(webFolder);
     const QString filesFolder = QStringLiteral("gtpup/files/%1/").arg(version);
     for (const QString &name : names) {
-        // A program folder can be published as it stands: the user's own files in it stay behind.
-        if (userOwnFile(name)) {
+        // Only what the program ships: a folder in use also holds a library, its hot journal and
+        // key files, which installed beside a user's library would roll it back or lock it.
+        const ShippedFile kind = shippedFile(name);
+        const QString path = source.filePath(name);
+        if (kind == ShippedFile::No || links.contains(name) ||
+            (kind == ShippedFile::FirstCopy && !(isEmptyCatalogue && isEmptyCatalogue(path)))) {
             published.leftOut << name;
             continue;
         }
         if (!safeUpgradeName(name))
             fail(QStringLiteral("%1 cannot be carried by an update").arg(name));
-        const QString path = source.filePath(name);
         const QByteArray bytes = readAll(path);
         const QString target = web.filePath(filesFolder + name);
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))

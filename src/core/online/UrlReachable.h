@@ -1,13 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <chrono>
+
+// A body that comes slower than this over a whole window is not waited for: at 1 KB/s a large score
+// takes minutes, and a server dripping a byte a second would keep the window busy for a day.
+inline constexpr qint64 minimumTransferSpeed = 1024; // bytes a second
+inline constexpr std::chrono::milliseconds transferSpeedWindow{30'000};
 
 // How long a request may take before it counts as failed.
 struct TransferLimits {
     std::chrono::milliseconds connect{10'000};
     std::chrono::milliseconds stall{30'000}; // no byte for this long
+    // Fewer than minimumSpeed bytes a second on average over speedWindow (downloads of a body).
+    qint64 minimumSpeed = minimumTransferSpeed;
+    std::chrono::milliseconds speedWindow = transferSpeedWindow;
 };
 
 // True when a request for the URL answers with status 200 or 302 exactly (a redirect is not

@@ -3,6 +3,7 @@
 #include "CatalogueModel.h"
 #include "LibrarySession.h"
 #include "SkinEngine.h"
+#include "UrlReachable.h"
 #include "Zoom.h"
 
 #include <QMainWindow>
@@ -188,6 +189,8 @@ public:
     void Button2Click();
     // The exact bytes of the last catalogue picture shown; Edit4 names their format.
     QByteArray downloadedPicture;
+    // The score download's stall and low-speed limits (tests make the windows short).
+    TransferLimits scoreDownloadLimits;
 
     // ---- The song player: TForm1Playlist -----------------------------------------------------------
     void BitBtn7Click();

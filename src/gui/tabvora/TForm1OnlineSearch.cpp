@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "LibraryFiles.h"
 #include "OnlineCatalogue.h"
+#include "OutsideNames.h"
 #include "ProgramFolder.h"
 #include "ServerAddress.h"
 #include "UrlEncoding.h"
@@ -86,10 +87,12 @@ void TForm1::showOnlineScores(const QString &keyword) {
     DBGrid2->setRowCount(0);
     DBGrid2->setRowCount(int(found.size()));
     for (int row = 0; row < int(found.size()); ++row) {
-        auto *name = new QTableWidgetItem(found[size_t(row)].name);
+        // The catalogue comes from the server: its names are cleaned before they are shown, and so
+        // before "收藏" stores one.
+        auto *name = new QTableWidgetItem(nameFromOutside(found[size_t(row)].name));
         name->setData(Qt::UserRole, found[size_t(row)].address);
         DBGrid2->setItem(row, 0, name);
-        DBGrid2->setItem(row, 1, new QTableWidgetItem(found[size_t(row)].format));
+        DBGrid2->setItem(row, 1, new QTableWidgetItem(nameFromOutside(found[size_t(row)].format)));
     }
     // The row indicator is the only text of the rows' headers.
     DBGrid2->setVerticalHeaderLabels(QStringList(qsizetype(found.size()), QString()));

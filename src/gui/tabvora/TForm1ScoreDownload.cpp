@@ -5,6 +5,7 @@
 #include "BusyState.h"
 #include "Dialogs.h"
 #include "HttpDownload.h"
+#include "OutsideNames.h"
 #include "PictureControl.h"
 #include "PictureDecoding.h"
 #include "SaveName.h"
@@ -12,6 +13,7 @@
 #include "WholeFile.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,8 +41,36 @@ const char *pictureDecoderFor(const QString &format) {
 }
 
 // The bar moves in steps of this many bytes at most, so that a fast transfer does not flood the
-// window with updates.
+// window with updates; the progress dialog's label also moves at most this often.
 constexpr qint64 progressStep = 64 * 1024;
+constexpr qint64 labelIntervalMs = 500;
+
+QString progressText(const QString &songName, qint64 expected, qint64 received) {
+    if (expected <= 0)
+        return QStringLiteral("正在下载 %1\n已收到 %2 KB").arg(songName).arg((received + 1023) / 1024);
+    return QStringLiteral("正在下载 %1\n%2 / %3 KB")
+        .arg(songName)
+        .arg((received + 1023) / 1024)
+        .arg((expected + 1023) / 1024);
+}
+
+// Seconds and kilobytes as a person reads them: "30", "1.5".
+QString readable(double value) {
+    return QString::number(value, 'g', 4);
+}
+
+// Why the transfer ended without the score, for the general error report.
+QString downloadFailure(const DownloadResult &download, const TransferLimits &limits) {
+    const QString failed = QStringLiteral("下载曲谱出错: ");
+    if (download.tooSlow)
+        return failed + QStringLiteral("下载速度过慢（%1 秒内平均每秒不到 %2 KB），已停止下载。请稍候再试。")
+                            .arg(readable(double(limits.speedWindow.count()) / 1000.0),
+                                 readable(double(limits.minimumSpeed) / 1024.0));
+    if (download.stalled)
+        return failed + QStringLiteral("服务器 %1 秒没有传来数据，已停止下载。请稍候再试。")
+                            .arg(readable(double(limits.stall.count()) / 1000.0));
+    return failed + download.error;
+}
 
 } // namespace
 
@@ -49,7 +79,8 @@ void TForm1::DBGrid2DblClick() {
     const QTableWidgetItem *nameCell = row < 0 ? nullptr : DBGrid2->item(row, 0);
     if (!nameCell)
         return;
-    const QString songName = nameCell->text();
+    // Cleaned when the grid was filled; cleaned again, as it is stored under this name.
+    const QString songName = nameFromOutside(nameCell->text());
     const QString format = DBGrid2->item(row, 1) ? DBGrid2->item(row, 1)->text() : QString();
     const QString address = scoreDownloadAddress(nameCell->data(Qt::UserRole).toString());
     const char *decoder = pictureDecoderFor(format);
@@ -57,16 +88,25 @@ void TForm1::DBGrid2DblClick() {
     ProgressBar1->setRange(0, 0);
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
+    const TransferLimits limits = scoreDownloadLimits;
+    // The progress dialog's "取消" ends the transfer: a slow server never holds the window.
     busy().run(
-        this, {.heldBack = commandSurfaces()},
-        [this, address, decoder](BusyWork &work) {
+        this, {.caption = QStringLiteral("正在下载曲谱,请等待..."), .heldBack = commandSurfaces()},
+        [this, address, decoder, limits, songName](BusyWork &work) {
             FetchedScore fetched;
-            fetched.reachable = UrlReachable(address);
+            work.showFileName(progressText(songName, 0, 0));
+            fetched.reachable = UrlReachable(address, limits);
             if (!fetched.reachable)
                 return fetched;
-            // The progress reaches the bar as reports, run on the window's thread.
-            DownloadProgress progress = [this, &work, begun = false,
-                                         shown = qint64(-1)](qint64 expected, qint64 received) mutable {
+            // Cancelled while the server was asked: nothing is fetched.
+            fetched.download.cancelled = work.cancelled();
+            if (fetched.download.cancelled)
+                return fetched;
+            // The progress reaches the bar and the dialog's label as reports, run on the window's
+            // thread.
+            DownloadProgress progress = [this, &work, &songName, begun = false, shown = qint64(-1),
+                                         labelled = qint64(-1), labelTime = QElapsedTimer()](
+                                            qint64 expected, qint64 received) mutable {
                 if (!begun && expected > 0) {
                     begun = true;
                     work.report([this, expected] { IdHTTP1WorkBegin(expected); });
@@ -75,15 +115,29 @@ void TForm1::DBGrid2DblClick() {
                     shown = received;
                     work.report([this, received] { IdHTTP1Work(received); });
                 }
+                if (received != labelled && (!labelTime.isValid() || labelTime.elapsed() >= labelIntervalMs ||
+                                             received == expected)) {
+                    labelled = received;
+                    labelTime.start();
+                    work.showFileName(progressText(songName, expected, received));
+                }
             };
-            fetched.download = downloadWhole(address, progress);
+            fetched.download = downloadWhole(address, progress, &work.cancelFlag(), limits);
             if (fetched.download.ok && decoder)
                 fetched.picture = decodeStoredPicture(fetched.download.body, decoder);
             return fetched;
         },
-        [this, songName, format, decoder](BusyOutcome<FetchedScore> outcome) {
+        [this, songName, format, decoder, limits](BusyOutcome<FetchedScore> outcome) {
             ProgressBar1->setVisible(false);
-            showFetchedScore(outcome.get(), songName, format, decoder);
+            FetchedScore &fetched = outcome.get();
+            // Stopped by the user: nothing is shown, saved or offered for collecting.
+            if (fetched.download.cancelled) {
+                showMessageBox(QStringLiteral("已取消下载曲谱，未保存任何内容。"));
+                return;
+            }
+            if (fetched.reachable && !fetched.download.ok)
+                throw std::runtime_error(downloadFailure(fetched.download, limits).toStdString());
+            showFetchedScore(fetched, songName, format, decoder);
         });
 }
 
@@ -99,8 +153,6 @@ void TForm1::showFetchedScore(FetchedScore &fetched, const QString &songName, co
         offerCollecting();
         return;
     }
-    if (!fetched.download.ok)
-        throw std::runtime_error((QStringLiteral("下载曲谱出错: ") + fetched.download.error).toStdString());
     // Other formats are fetched and left alone.
     imageMenuSwitch = false;
     if (decoder) {
@@ -160,7 +212,7 @@ void TForm1::Button2Click() {
         showCatalogue();
         return;
     }
-    const QString name = Edit5->text();
+    const QString name = nameFromOutside(Edit5->text());
     const QString extension = QLatin1Char('.') + format;
     fileBeingWritten_ = true;
     busy().run(

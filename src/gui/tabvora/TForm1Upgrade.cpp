@@ -37,6 +37,8 @@ void tellFailure(UpgradeOutcome outcome, const QString &file, const QString &rea
         return tell(QStringLiteral("服务器上没有升级信息文件。"), Icon::Warning);
     case UpgradeOutcome::ConnectionLost:
         return tell(QStringLiteral("与升级服务器的连接中断，") + unchanged, Icon::Warning);
+    case UpgradeOutcome::TooSlow:
+        return tell(QStringLiteral("升级文件下载速度过慢，已停止下载，") + unchanged, Icon::Warning);
     case UpgradeOutcome::LostFile:
         return tell(QStringLiteral("升级文件缺失：%1\n").arg(file) + unchanged, Icon::Warning);
     case UpgradeOutcome::BadSignature:

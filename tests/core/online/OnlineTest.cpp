@@ -1,4 +1,5 @@
 #include "HttpDownload.h"
+#include "OutsideNames.h"
 #include "ServerAddress.h"
 #include "TempProgramFolder.h"
 #include "TestHttpServer.h"
@@ -6,6 +7,8 @@
 #include "UrlReachable.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -105,6 +108,77 @@ TEST(HttpDownloadTest, RefusalsAndFailuresBringNoBody) {
         EXPECT_FALSE(c.result.error.isEmpty());
         EXPECT_TRUE(c.result.error.contains(QLatin1String(c.errorHas))) << c.result.error.toStdString();
     }
+}
+
+TEST(HttpDownloadTest, TheLowSpeedLimitLooksAtTheLastWholeWindow) {
+    using namespace std::chrono_literals;
+    const SpeedWatch::Clock::time_point start{};
+    // Bytes received at moments after the start; the last says whether the limit ends it.
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::chrono::milliseconds, qint64>> samples;
+        bool tooSlow;
+    } cases[] = {
+        {"slow, but not yet a whole window", {{0ms, 0}, {10s, 5}, {29s, 10}}, false},
+        {"slow for a whole window", {{0ms, 0}, {10s, 5}, {20s, 8}, {30s, 10}}, true},
+        {"fast enough over the window", {{0ms, 0}, {30s, 31 * 1024}}, false},
+        {"fast, then dripping", {{0ms, 0}, {5s, 90'000}, {20s, 90'010}, {40s, 90'020}}, true},
+        {"dripping, then fast", {{0ms, 0}, {29s, 10}, {35s, 40'000}}, false},
+        {"stalled from the start", {{0ms, 0}, {31s, 0}}, true},
+    };
+    for (const auto &c : cases) {
+        SpeedWatch watch(1024, 30s);
+        bool ended = false;
+        for (const auto &[after, received] : c.samples)
+            ended = watch.tooSlow(start + after, received);
+        EXPECT_EQ(ended, c.tooSlow) << c.what;
+    }
+    // Without a minimum nothing is too slow.
+    SpeedWatch unlimited(0, 1s);
+    unlimited.tooSlow(start, 0);
+    EXPECT_FALSE(unlimited.tooSlow(start + 10s, 0));
+}
+
+// A server dripping a byte every 50 ms (Content-Length 100,000): ended by the low-speed limit over a
+// short window, or by the cancel flag set from another thread once the first bytes have come.
+TEST(HttpDownloadTest, ADripIsEndedByTheLowSpeedLimitOrACancel) {
+    TestHttpServer server;
+    const QString drip = QString::fromStdString(server.address()) + QStringLiteral("/drip");
+    TransferLimits shortWindow;
+    shortWindow.speedWindow = std::chrono::milliseconds(800);
+    const DownloadResult slow = downloadWhole(drip, {}, nullptr, shortWindow);
+    EXPECT_FALSE(slow.ok);
+    EXPECT_TRUE(slow.tooSlow) << slow.error.toStdString();
+    EXPECT_FALSE(slow.cancelled);
+    EXPECT_TRUE(slow.body.isEmpty());
+
+    std::atomic<bool> cancel{false};
+    std::atomic<qint64> seen{0};
+    std::thread user([&] {
+        while (seen < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancel = true;
+    });
+    const DownloadResult stopped = downloadWhole(
+        drip, [&](qint64, qint64 received) { seen = received; }, &cancel);
+    user.join();
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_TRUE(stopped.cancelled) << stopped.error.toStdString();
+    EXPECT_FALSE(stopped.tooSlow);
+    EXPECT_LT(seen, qint64(TestHttpServer::dripAnnounced));
+}
+
+TEST(OutsideNamesTest, NamesEndAtANulAndLoseControlCharacters) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral("/../x"), QStringLiteral("nul")},
+        {QString(QChar(0)) + QStringLiteral("hidden"), QString()},
+        {QStringLiteral("a\tb\nc\r\x1b[31md\x7f"), QStringLiteral("abc[31md")},
+        {QStringLiteral("晴天") + QChar(0x202E) + QStringLiteral("gpj.exe"), QStringLiteral("晴天gpj.exe")},
+        {QStringLiteral("晴天 (live) - 周杰伦"), QStringLiteral("晴天 (live) - 周杰伦")},
+        {QStringLiteral("\u0085next\u2028line\u2029"), QStringLiteral("nextline")},
+    };
+    for (const auto &[given, stored] : cases)
+        EXPECT_EQ(nameFromOutside(given), stored) << given.toStdString();
 }
 
 TEST(ServerAddressTest, TheEnvironmentThenTheConfigurationThenTheMakersAddress) {

@@ -2,6 +2,9 @@
 // publishing wrote: what is installed, and that every failed check leaves the program folder as it
 // was.
 #include "Upgrade.h"
+#include "LibraryBuilder.h"
+#include "LibraryFiles.h"
+#include "ShippedFiles.h"
 #include "TempProgramFolder.h"
 #include "TestHttpServer.h"
 #include "UpgradePublish.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 
@@ -155,13 +159,56 @@ TEST(UpgradeNamesTest, OnlyPlainPathsInsideTheFolderMayBeWritten) {
         {QStringLiteral("a\nb"), false},
         {QStringLiteral(" tabvora"), false},
         {QString(), false},
-        {QStringLiteral("PicData.pdb"), false},
-        {QStringLiteral("gtpic.db"), false},
-        {QStringLiteral("config.ini"), false},
-        {QStringLiteral("PicData.pdb.lock"), false},
     };
     for (const auto &[name, safe] : cases)
         EXPECT_EQ(safeUpgradeName(name), safe) << name.toStdString();
+}
+
+// What the build lays out in its program folder and the package installs, and nothing else.
+TEST(UpgradeNamesTest, OnlyTheProgramsOwnFilesAreShipped) {
+    using enum ShippedFile;
+    const std::pair<const char *, ShippedFile> cases[] = {
+        {"tabvora", Program},
+        {"vireco", Program},
+        {"tabvora-catalogue", Program},
+        {"help.html", Program},
+        {"help.pdf", Program},
+        {"Skin/mxskin.skn", Program},
+        {"sound/拍掌声音.WAV", Program},
+        {"sound/drums/kick.wav", Program},
+        {"chords/guitar.json", Program},
+        {"chords/LICENSE.chords-db", Program},
+        {"gtpic.db", FirstCopy},
+        // The library, its side files and keys, temporary copies, settings, locks.
+        {"PicData.pdb", No},
+        {"PicData.pdb-journal", No},
+        {"PicData.pdb-wal", No},
+        {"PicData.pdb-shm", No},
+        {"PicData.pdb.lock", No},
+        {"PicData.key", No},
+        {"PicData.key.new", No},
+        {"PicData.$$$", No},
+        {"gtpic.db-journal", No},
+        {"tmp.gp5", No},
+        {"TMP.wav", No},
+        {"config.ini", No},
+        {"help.html-journal", No},
+        {"help.", No},
+        // Whatever else a folder in use holds, also inside the shipped folders.
+        {"recording.avi", No},
+        {"tabvora.old", No},
+        {"bin/tabvora", No},
+        {"Skin/.mxskin.skn.swp", No},
+        {"Skin/.hidden/a.skn", No},
+        {"sound/tmp.wav", No},
+        {"sound/PicData.pdb", No},
+        {"sound/a.wav.part", No},
+        {"chords/guitar.json~", No},
+        {"Skin", No},
+        {"skin/mxskin.skn", No},
+    };
+    for (const auto &[name, kind] : cases)
+        EXPECT_EQ(shippedFile(QString::fromUtf8(name)), kind) << name;
 }
 
 TEST_F(UpgradeTest, TheCheckSaysWhatTheServerHas) {
@@ -205,6 +252,7 @@ TEST_F(UpgradeTest, ANewerVersionIsInstalledByteForByteKeepingModes) {
     writeBytes(release.filePath(QStringLiteral("help.html")), "<p>新的帮助</p>");
     writeBytes(release.filePath(QStringLiteral("Skin/新 皮肤.skn")), "QWidget { color: red; }");
     writeBytes(release.filePath(QStringLiteral("sound/same.wav")), "1234");
+    writeBytes(release.filePath(QStringLiteral("sound/fix.wav")), "RIFF 1.0 drum");
     // A program folder published as it stands: the user's own files stay behind.
     writeBytes(release.filePath(QStringLiteral("PicData.pdb")), "someone's library");
     const PublishedUpgrade written = publish(5001);
@@ -214,8 +262,9 @@ TEST_F(UpgradeTest, ANewerVersionIsInstalledByteForByteKeepingModes) {
     writeBytes(program.filePath(QStringLiteral("tabvora")), "old program", executablePermissions);
     writeBytes(program.filePath(QStringLiteral("help.html")), "old help",
                QFile::ReadOwner | QFile::WriteOwner);
-    // Of the same size: left alone, as only files whose size differs are fetched.
-    writeBytes(program.filePath(QStringLiteral("sound/same.wav")), "abcd");
+    // The same bytes: left alone. The same length, two bytes changed: an in-place fix, installed.
+    writeBytes(program.filePath(QStringLiteral("sound/same.wav")), "1234");
+    writeBytes(program.filePath(QStringLiteral("sound/fix.wav")), "RIFF 0.9 drum");
     writeBytes(program.filePath(QStringLiteral("PicData.pdb")), "my library");
 
     std::vector<UpgradeProgress> steps;
@@ -224,10 +273,10 @@ TEST_F(UpgradeTest, ANewerVersionIsInstalledByteForByteKeepingModes) {
     ASSERT_EQ(done.outcome, UpgradeOutcome::Installed)
         << done.file.toStdString() << done.reason.toStdString();
     EXPECT_EQ(done.replaced, (QStringList{QStringLiteral("Skin/新 皮肤.skn"), QStringLiteral("help.html"),
-                                          QStringLiteral("tabvora")}));
+                                          QStringLiteral("sound/fix.wav"), QStringLiteral("tabvora")}));
     for (const QString &name : done.replaced)
         EXPECT_EQ(readBytes(program.filePath(name)), readBytes(release.filePath(name))) << name.toStdString();
-    EXPECT_EQ(readBytes(program.filePath(QStringLiteral("sound/same.wav"))), "abcd");
+    EXPECT_EQ(readBytes(program.filePath(QStringLiteral("sound/same.wav"))), "1234");
     EXPECT_EQ(readBytes(program.filePath(QStringLiteral("PicData.pdb"))), "my library");
 
     struct stat mode {};
@@ -241,17 +290,24 @@ TEST_F(UpgradeTest, ANewerVersionIsInstalledByteForByteKeepingModes) {
 
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().name, QStringLiteral("tabvora"));
-    EXPECT_EQ(steps.back().index, 2);
-    EXPECT_EQ(steps.back().count, 3);
+    EXPECT_EQ(steps.back().index, 3);
+    EXPECT_EQ(steps.back().count, 4);
     EXPECT_EQ(steps.back().received, program2.size());
     EXPECT_EQ(steps.back().expected, program2.size());
+    // Installed again: every file is the signed one, nothing is fetched.
+    steps.clear();
+    const UpgradeInstall again = installUpgrade(server(), check().info, keys.publicKey, program.path(),
+                                                [&](const UpgradeProgress &step) { steps.push_back(step); });
+    EXPECT_EQ(again.outcome, UpgradeOutcome::Installed);
+    EXPECT_TRUE(again.replaced.isEmpty());
+    EXPECT_TRUE(steps.empty());
 }
 
 TEST_F(UpgradeTest, AnyFailedCheckReplacesNothing) {
-    writeBytes(release.filePath(QStringLiteral("a-first.txt")), "fine new content");
+    writeBytes(release.filePath(QStringLiteral("help.html")), "fine new content");
     writeBytes(release.filePath(QStringLiteral("tabvora")), "new program", executablePermissions);
-    writeBytes(release.filePath(QStringLiteral("data/new.txt")), "in a new folder");
-    writeBytes(program.filePath(QStringLiteral("a-first.txt")), "old");
+    writeBytes(release.filePath(QStringLiteral("sound/new/new.wav")), "in a new folder");
+    writeBytes(program.filePath(QStringLiteral("help.html")), "old");
     writeBytes(program.filePath(QStringLiteral("tabvora")), "the old program", executablePermissions);
     const std::map<std::string, std::string> before = snapshot(program.path());
 
@@ -279,8 +335,19 @@ TEST_F(UpgradeTest, AnyFailedCheckReplacesNothing) {
 
     // The connection breaks part-way through a file (the server's "dropped" answer).
     UpgradeInfo info = publish(5001).info;
-    info.files.push_back({QStringLiteral("dropped"), 1024 * 1024, false, QByteArray(64, 'x')});
+    info.files.push_back({QStringLiteral("sound/dropped"), 1024 * 1024, false, QByteArray(64, 'x')});
     EXPECT_EQ(install(info).outcome, UpgradeOutcome::ConnectionLost);
+    EXPECT_EQ(snapshot(program.path()), before);
+
+    // A file that drips in far too slowly for its size (the server's "drip" answer).
+    info = publish(5001).info;
+    info.files.push_back(
+        {QStringLiteral("sound/drip"), qint64(TestHttpServer::dripAnnounced), false, QByteArray(64, 'x')});
+    TransferLimits shortWindow;
+    shortWindow.speedWindow = std::chrono::milliseconds(800);
+    EXPECT_EQ(
+        installUpgrade(server(), info, keys.publicKey, program.path(), {}, nullptr, shortWindow).outcome,
+        UpgradeOutcome::TooSlow);
     EXPECT_EQ(snapshot(program.path()), before);
 
     // Stopped by the user.
@@ -291,12 +358,10 @@ TEST_F(UpgradeTest, AnyFailedCheckReplacesNothing) {
 
 TEST_F(UpgradeTest, NamesLeadingOutOfTheFolderAreRefusedBeforeAnyTransfer) {
     QTemporaryDir outside;
-    ASSERT_TRUE(QFile::link(outside.path(), program.filePath(QStringLiteral("linked"))));
-    QDir(program.path()).mkdir(QStringLiteral("folder"));
+    QDir(program.path()).mkpath(QStringLiteral("sound/folder"));
     const std::map<std::string, std::string> before = snapshot(program.path());
-    for (const QString &name :
-         {QStringLiteral("../escaped"), QStringLiteral("/tmp/escaped"), QStringLiteral("linked/escaped"),
-          QStringLiteral("folder"), QStringLiteral("config.ini")}) {
+    for (const QString &name : {QStringLiteral("../escaped"), QStringLiteral("/tmp/escaped"),
+                                QStringLiteral("sound/../../escaped"), QStringLiteral("sound/folder")}) {
         UpgradeInfo info;
         info.version = 5001;
         info.files = {{name, 3, false, signDetached("bad", keys.secretKey)}};
@@ -304,8 +369,117 @@ TEST_F(UpgradeTest, NamesLeadingOutOfTheFolderAreRefusedBeforeAnyTransfer) {
         EXPECT_EQ(done.outcome, UpgradeOutcome::BadName) << name.toStdString();
         EXPECT_EQ(done.file, name);
     }
+    // A shipped folder that is a link leading out of the program folder.
+    ASSERT_TRUE(QFile::link(outside.path(), program.filePath(QStringLiteral("Skin"))));
+    UpgradeInfo linked;
+    linked.version = 5001;
+    linked.files = {{QStringLiteral("Skin/escaped.skn"), 3, false, signDetached("bad", keys.secretKey)}};
+    EXPECT_EQ(install(linked).outcome, UpgradeOutcome::BadName);
+    QFile::remove(program.filePath(QStringLiteral("Skin")));
     EXPECT_EQ(snapshot(program.path()), before);
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+// A publisher signs the folder of a program in use: a library with a hot journal, its key files, a
+// temporary copy, a scratch file, settings, a lock. None of them is signed or listed; and a list
+// signed by an older tool that names them anyway installs none of them. The user's library stays
+// byte for byte, the user's catalogue (with the favourites) too; a folder without a catalogue gets
+// the empty one.
+TEST_F(UpgradeTest, OnlyTheProgramsOwnFilesAreSignedAndInstalled) {
+    writeBytes(release.filePath(QStringLiteral("tabvora")), "new program", executablePermissions);
+    writeBytes(release.filePath(QStringLiteral("help.html")), "<p>新的帮助</p>");
+    writeBytes(release.filePath(QStringLiteral("chords/guitar.json")), "{}");
+    ASSERT_TRUE(createCatalogueFile(release.filePath(QStringLiteral("gtpic.db"))));
+    ASSERT_TRUE(createLibraryFile(release.filePath(QStringLiteral("PicData.pdb"))));
+    LibraryBuilder(release.filePath(QStringLiteral("PicData.pdb")))
+        .picture(0, QStringLiteral("出版者的曲谱"), QStringLiteral(".png"), encodedPicture({8, 8}, "PNG"));
+    const QStringList theirs = {QStringLiteral("PicData.$$$"),
+                                QStringLiteral("PicData.key"),
+                                QStringLiteral("PicData.key.new"),
+                                QStringLiteral("PicData.pdb"),
+                                QStringLiteral("PicData.pdb-journal"),
+                                QStringLiteral("PicData.pdb-shm"),
+                                QStringLiteral("PicData.pdb-wal"),
+                                QStringLiteral("PicData.pdb.lock"),
+                                QStringLiteral("config.ini"),
+                                QStringLiteral("sound/tmp.wav"),
+                                QStringLiteral("tmp.gp5")};
+    for (const QString &name : theirs)
+        if (!QFileInfo::exists(release.filePath(name)))
+            writeBytes(release.filePath(name), "publisher's " + name.toUtf8());
+
+    const QStringList shipped = {QStringLiteral("chords/guitar.json"), QStringLiteral("gtpic.db"),
+                                 QStringLiteral("help.html"), QStringLiteral("tabvora")};
+    // A link leads out of the folder: named, never followed.
+    QTemporaryDir outside;
+    writeBytes(outside.filePath(QStringLiteral("secret")), "not the program's");
+    QDir(release.path()).mkpath(QStringLiteral("Skin"));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret")),
+                            release.filePath(QStringLiteral("Skin/linked.skn"))));
+    const PublishedUpgrade written =
+        publishUpgrade(release.path(), web.path(), keys, 5001, {}, {}, [](const QString &) { return true; });
+    QStringList leftOut = theirs + QStringList{QStringLiteral("Skin/linked.skn")};
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(written.leftOut, leftOut);
+    QStringList listed;
+    for (const UpgradeFile &file : written.info.files)
+        listed << file.name;
+    EXPECT_EQ(listed, shipped);
+    for (const QString &name : leftOut)
+        EXPECT_FALSE(QFileInfo::exists(published(5001, name))) << name.toStdString();
+    QFile::remove(release.filePath(QStringLiteral("Skin/linked.skn")));
+    // Without the word that it is the empty one, the catalogue stays behind too.
+    EXPECT_TRUE(publishUpgrade(release.path(), web.path(), keys, 5001, {}, {})
+                    .leftOut.contains(QStringLiteral("gtpic.db")));
+
+    // An older tool's list: every file of the folder signed and served.
+    UpgradeInfo everything;
+    everything.version = 5001;
+    for (const QString &name : shipped + theirs) {
+        const QByteArray bytes = readBytes(release.filePath(name));
+        writeBytes(published(5001, name), bytes);
+        everything.files.push_back({name, bytes.size(), false, signDetached(bytes, keys.secretKey)});
+    }
+    republish(everything);
+
+    ASSERT_TRUE(createLibraryFile(program.filePath(QStringLiteral("PicData.pdb"))));
+    LibraryBuilder(program.filePath(QStringLiteral("PicData.pdb")))
+        .picture(0, QStringLiteral("我的曲谱"), QStringLiteral(".png"), encodedPicture({16, 16}, "PNG"));
+    ASSERT_TRUE(createCatalogueFile(program.filePath(QStringLiteral("gtpic.db"))));
+    openCatalogue(program.filePath(QStringLiteral("gtpic.db")))
+        .exec("INSERT INTO Office(名称) VALUES('my tab')");
+    const QByteArray library = readBytes(program.filePath(QStringLiteral("PicData.pdb")));
+    const QByteArray catalogue = readBytes(program.filePath(QStringLiteral("gtpic.db")));
+
+    const UpgradeCheck checked = check();
+    ASSERT_EQ(checked.outcome, UpgradeOutcome::Available);
+    const UpgradeInstall done = install(checked.info);
+    ASSERT_EQ(done.outcome, UpgradeOutcome::Installed) << done.file.toStdString();
+    EXPECT_EQ(done.leftOut, theirs);
+    EXPECT_EQ(done.replaced, (QStringList{QStringLiteral("chords/guitar.json"), QStringLiteral("help.html"),
+                                          QStringLiteral("tabvora")}));
+    EXPECT_EQ(readBytes(program.filePath(QStringLiteral("PicData.pdb"))), library);
+    EXPECT_EQ(readBytes(program.filePath(QStringLiteral("gtpic.db"))), catalogue);
+    for (const QString &name : theirs) {
+        if (name != QLatin1String("PicData.pdb")) {
+            EXPECT_FALSE(QFileInfo::exists(program.filePath(name))) << name.toStdString();
+        }
+    }
+    // The next start finds the library whole, with the user's score.
+    db::Connection reopened = openLibrary(program.filePath(QStringLiteral("PicData.pdb")));
+    db::Statement integrity = reopened.prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(integrity.step());
+    EXPECT_EQ(integrity.text(0), QStringLiteral("ok"));
+    db::Statement names = reopened.prepare("SELECT group_concat(FName) FROM PData");
+    ASSERT_TRUE(names.step());
+    EXPECT_EQ(names.text(0), QStringLiteral("我的曲谱"));
+
+    // A folder without a catalogue gets the empty one.
+    QFile::remove(program.filePath(QStringLiteral("gtpic.db")));
+    const UpgradeInstall first = install(checked.info);
+    EXPECT_EQ(first.replaced, QStringList{QStringLiteral("gtpic.db")});
+    EXPECT_EQ(readBytes(program.filePath(QStringLiteral("gtpic.db"))),
+              readBytes(release.filePath(QStringLiteral("gtpic.db"))));
 }
 
 TEST(UpgradeKeysTest, TheSecretKeyFileIsPrivateAndSignsForItsPublicKey) {

@@ -4,12 +4,15 @@
 #include "LibraryFiles.h"
 #include "MainWindowFixture.h"
 #include "PictureControl.h"
+#include "ProgressDialog.h"
 #include "TestHttpServer.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -69,6 +72,7 @@ protected:
             {"gone", "jpg", "gone.jpg", {}},
             {"huge", "jpg", "huge", {}},
             {"dropped", "jpg", "dropped", {}},
+            {"drip", "jpg", "drip", {}},
         };
         db::Connection catalogue = openCatalogue(folder.file(QLatin1String(catalogueFileName)));
         for (const auto &entry : entries) {
@@ -97,14 +101,16 @@ protected:
     }
     void TearDown() override { qunsetenv("TABVORA_SERVER"); }
 
-    // A double-click on the entry's row, as the mouse gives it.
-    void download(const QString &songName) {
+    // A double-click on the entry's row, as the mouse gives it; the download waited for unless told.
+    void download(const QString &songName, bool wait = true) {
         const QList<QTableWidgetItem *> found = form->DBGrid2->findItems(songName, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << songName.toStdString();
         const QPoint at = form->DBGrid2->visualItemRect(found.first()).center();
         QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(workDone());
+        if (wait) {
+            ASSERT_TRUE(workDone());
+        }
     }
 
     // "收藏" pressed, its write waited for.
@@ -277,6 +283,87 @@ TEST_F(ScoreDownloadTest, FailedTransfersAndBrokenPicturesAreErrorsThatChangeNot
         EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));
     }
     EXPECT_TRUE(collectedRows().empty());
+}
+
+// A score served a byte every 50 ms (Content-Length 100,000) would take over an hour. The progress
+// dialog's "取消", clicked as the user would, ends it; so does the low-speed limit (its window made
+// short here). Neither shows, saves or offers anything for collecting.
+TEST_F(ScoreDownloadTest, ADripIsCancelledFromItsProgressOrEndedByTheLowSpeedLimit) {
+    download(QStringLiteral("夜曲"));
+    dialogs->calls.clear();
+    form->Button2->setEnabled(false);
+
+    download(QStringLiteral("drip"), false);
+    // The dialog names the score and counts what has come of the announced 98 KB.
+    TAviForm *progress = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        progress = form->busy().progress();
+        return progress && progress->Label1->text() == QStringLiteral("正在下载 drip\n1 / 98 KB");
+    })) << (progress ? progress->Label1->text().toStdString() : "no progress dialog");
+    EXPECT_EQ(progress->windowTitle(), QStringLiteral("正在下载曲谱,请等待..."));
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->Button1->isEnabled());
+    EXPECT_TRUE(form->ProgressBar1->isVisible());
+    EXPECT_EQ(form->ProgressBar1->maximum(), int(TestHttpServer::dripAnnounced));
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    QTest::mouseClick(progress->Button1, Qt::LeftButton);
+    ASSERT_TRUE(workDone());
+    EXPECT_LT(sinceClick.elapsed(), 5000) << "the transfer went on after the cancel";
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("已取消下载曲谱，未保存任何内容。")});
+    EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("消息"));
+
+    const auto expectNothingTaken = [this](const char *what) {
+        EXPECT_FALSE(form->ProgressBar1->isVisible()) << what;
+        EXPECT_EQ(form->busy().progress(), nullptr) << what;
+        EXPECT_EQ(form->Edit4->text(), QStringLiteral("gif")) << what;
+        EXPECT_EQ(form->Edit5->text(), QStringLiteral("夜曲")) << what;
+        EXPECT_FALSE(form->Button2->isEnabled()) << what;
+        EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1)) << what;
+    };
+    expectNothingTaken("cancelled");
+
+    dialogs->calls.clear();
+    form->scoreDownloadLimits.speedWindow = std::chrono::milliseconds(800);
+    download(QStringLiteral("drip"));
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(dialogs->calls[0].text.contains(
+        QStringLiteral("下载曲谱出错: 下载速度过慢（0.8 秒内平均每秒不到 1 KB），已停止下载。")))
+        << dialogs->calls[0].text.toStdString();
+    expectNothingTaken("too slow");
+    EXPECT_TRUE(collectedRows().empty());
+}
+
+// A catalogue served by someone else may hold any bytes in a name: the grid shows, and "收藏" stores,
+// the name up to its NUL, without control characters.
+TEST_F(ScoreDownloadTest, ANameFromTheCatalogueEndsAtItsNulBeforeItIsStored) {
+    {
+        db::Connection catalogue = openCatalogue(folder.file(QLatin1String(catalogueFileName)));
+        catalogue.prepare("INSERT INTO gtpdonw VALUES(?1, 'jpg', 'nul.jpg')")
+            .bind(1, QStringLiteral("nul") + QChar(0) + QStringLiteral("/../x"))
+            .run();
+        catalogue.prepare("INSERT INTO gtpdonw VALUES(?1, 'jpg', 'nul.jpg')")
+            .bind(1, QStringLiteral("line\nbreak\x1b[2J"))
+            .run();
+    }
+    folder.writeFile(served.filePath(QStringLiteral("gtso/nul.jpg")), jpeg);
+    for (const QString &name : {QStringLiteral("nul"), QStringLiteral("linebreak[2J")}) {
+        SCOPED_TRACE(name.toStdString());
+        form->Edit3->setText(QStringLiteral("%%"));
+        form->SpeedButton11->click();
+        ASSERT_TRUE(workDone());
+        download(name);
+        EXPECT_EQ(form->Edit5->text(), name);
+        collect();
+    }
+    LibraryBuilder library(folder.libraryPath());
+    db::Statement stored = library.connection().prepare(
+        "SELECT hex(CAST(FName AS BLOB)) FROM PData WHERE Note = '曲谱收藏' ORDER BY ID");
+    QStringList names;
+    while (stored.step())
+        names << QString::fromLatin1(QByteArray::fromHex(stored.text(0).toLatin1()));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("nul"), QStringLiteral("linebreak[2J")}));
 }
 
 // While "收藏" writes the picture on its worker (held there), the window takes nothing: a click on

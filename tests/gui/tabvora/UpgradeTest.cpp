@@ -2,6 +2,8 @@
 // keygen and sign, served by a real HTTP server on 127.0.0.1; the restart observed through its seam.
 #include "Upgrade.h"
 #include "EnvironmentScope.h"
+#include "LibraryBuilder.h"
+#include "LibraryFiles.h"
 #include "MainWindowFixture.h"
 #include "ProgramRestart.h"
 #include "TestHttpServer.h"
@@ -124,6 +126,86 @@ TEST_F(WindowUpgradeTest, ANewerSignedVersionIsInstalledAndTheProgramStartsAgain
         EXPECT_EQ(readBytes(folder.file(name)), readBytes(release.filePath(name))) << name.toStdString();
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("tabvora"))).isExecutable());
     EXPECT_EQ(restartedAs, QStringList{QCoreApplication::applicationFilePath()});
+}
+
+// The publisher signs the folder of a program in use as it stands: a library in the middle of a write
+// (its hot journal beside it), the key files of a program password, a temporary copy, a scratch file,
+// a used catalogue, settings, a lock. The tool names each as left out and lists none. The user's
+// library stays byte for byte through the upgrade and opens whole; the help file, changed in two
+// bytes at the same length, is installed.
+TEST_F(WindowUpgradeTest, APublishersLibraryAndItsSideFilesNeverReachTheUser) {
+    const QString publisherLibrary = release.filePath(QStringLiteral("PicData.pdb"));
+    ASSERT_TRUE(createLibraryFile(publisherLibrary));
+    LibraryBuilder(publisherLibrary)
+        .picture(0, QStringLiteral("出版者的曲谱"), QStringLiteral(".png"), encodedPicture({64, 64}, "PNG"));
+    QByteArray hotJournal;
+    {
+        // A write under way: the journal holds the pages as they were, the library is not yet changed.
+        db::Connection writing = openLibrary(publisherLibrary);
+        writing.exec("BEGIN; UPDATE PData SET Pic = zeroblob(100000), FName = 'rolled back';");
+        hotJournal = readBytes(publisherLibrary + QStringLiteral("-journal"));
+        ASSERT_GT(hotJournal.size(), 512);
+    }
+    writeFile(publisherLibrary + QStringLiteral("-journal"), hotJournal);
+    ASSERT_TRUE(createCatalogueFile(release.filePath(QStringLiteral("gtpic.db"))));
+    openCatalogue(release.filePath(QStringLiteral("gtpic.db")))
+        .exec("INSERT INTO Office(名称) VALUES('publisher''s tab')");
+    const QStringList theirs = {QStringLiteral("PicData.$$$"),
+                                QStringLiteral("PicData.key"),
+                                QStringLiteral("PicData.key.new"),
+                                QStringLiteral("PicData.pdb"),
+                                QStringLiteral("PicData.pdb-journal"),
+                                QStringLiteral("PicData.pdb.lock"),
+                                QStringLiteral("config.ini"),
+                                QStringLiteral("gtpic.db"),
+                                QStringLiteral("tmp.gp5")};
+    for (const QString &name : theirs)
+        if (!QFileInfo::exists(release.filePath(name)))
+            writeFile(release.filePath(name), "publisher's " + name.toUtf8());
+    writeFile(release.filePath(QStringLiteral("help.html")), "<p>帮助 v2.0</p>");
+    writeFile(folder.file(QStringLiteral("help.html")), "<p>帮助 v1.9</p>");
+
+    const QString printed =
+        runTool({QStringLiteral("sign"), keyFile(), release.path(), web.path(), QStringLiteral("--version"),
+                 QStringLiteral("5001"), QStringLiteral("--date"), QStringLiteral("2025-01-31")});
+    for (const QString &name : theirs)
+        EXPECT_TRUE(printed.contains(QStringLiteral("left out (not one of the program's files): ") + name +
+                                     QLatin1Char('\n')))
+            << name.toStdString() << "\n"
+            << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("version 5001: 3 files signed"))) << printed.toStdString();
+    const QByteArray info = readBytes(web.filePath(QStringLiteral("gtpup/AutoUpgraderPro.inf")));
+    for (const QString &name : theirs) {
+        EXPECT_FALSE(info.contains("[file " + name.toUtf8() + "]")) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(served(name))) << name.toStdString();
+    }
+
+    openWindow();
+    form->show();
+    const QByteArray library = readBytes(folder.libraryPath());
+    dialogs->answers.push_back(Dialogs::Answer::Yes);
+    form->BitBtn12->click();
+    ASSERT_NO_FATAL_FAILURE(waitForTheCheck());
+    EXPECT_EQ(dialogs->calls.back().text, QStringLiteral("升级完成，程序将重新启动。"));
+    ASSERT_EQ(restartedAs.size(), 1);
+    form.reset();
+
+    EXPECT_EQ(readBytes(folder.libraryPath()), library);
+    // None of the publisher's files arrived (the user's own lock file may stand there).
+    for (const QString &name : theirs)
+        EXPECT_NE(readBytes(folder.file(name)), readBytes(release.filePath(name))) << name.toStdString();
+    EXPECT_EQ(readBytes(folder.file(QStringLiteral("help.html"))), "<p>帮助 v2.0</p>");
+    EXPECT_EQ(readBytes(folder.file(QStringLiteral("tabvora"))),
+              readBytes(release.filePath(QStringLiteral("tabvora"))));
+    // The next start: the library opens whole, as the user left it.
+    db::Connection reopened = openLibrary(folder.libraryPath());
+    db::Statement integrity = reopened.prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(integrity.step());
+    EXPECT_EQ(integrity.text(0), QStringLiteral("ok"));
+    db::Statement publishers =
+        reopened.prepare("SELECT count(*) FROM PData WHERE FName IN ('出版者的曲谱', 'rolled back')");
+    ASSERT_TRUE(publishers.step());
+    EXPECT_EQ(publishers.integer(0), 0);
 }
 
 TEST_F(WindowUpgradeTest, AnInstalledCopyLeavesTheUpgradeToThePackageManager) {
