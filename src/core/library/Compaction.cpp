@@ -78,8 +78,11 @@ QString compactionTempPath(const QString &libraryPath) {
 
 void removeStaleCopies(const QString &libraryPath) {
     const QString tempPath = compactionTempPath(libraryPath);
+    // Files only: anything else under that name is no copy of ours (and compaction refuses it). One
+    // that cannot be removed does not keep the library from opening.
     for (const char *suffix : copySuffixes)
-        removeIfExists(tempPath + QLatin1String(suffix));
+        if (const QFileInfo copy(tempPath + QLatin1String(suffix)); copy.isSymLink() || copy.isFile())
+            QFile::remove(copy.filePath());
     syncFolderOf(libraryPath);
 }
 

@@ -15,10 +15,13 @@
 
 namespace {
 
-// A plain SQLite file begins with this; an encrypted one shows nothing readable.
+// An encrypted library is whole pages of the cipher's page size, and shows nothing readable where a
+// plain SQLite file begins with its header; a text file, say, is neither.
 bool looksEncrypted(const QString &path) {
+    constexpr qint64 cipherPage = 16384;
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.size() > 0 && !file.read(16).startsWith("SQLite format 3");
+    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() % cipherPage == 0 &&
+           !file.read(16).startsWith("SQLite format 3");
 }
 
 } // namespace
