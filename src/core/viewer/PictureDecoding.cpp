@@ -19,10 +19,14 @@ const char *pictureFormatFor(const QString &extension) {
     return nullptr;
 }
 
-QImage decodeStoredPicture(const QByteArray &bytes, const char *format) {
+void allowShownPictureSizes() {
     // Four bytes a pixel, as the decoders hold a colour picture; the limit is in megabytes.
     static std::once_flag raised;
     std::call_once(raised, [] { QImageReader::setAllocationLimit(int(largestShownPixels * 4 >> 20)); });
+}
+
+QImage decodeStoredPicture(const QByteArray &bytes, const char *format) {
+    allowShownPictureSizes();
 
     QBuffer buffer;
     buffer.setData(bytes);

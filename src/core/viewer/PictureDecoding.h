@@ -13,10 +13,14 @@ const char *pictureFormatFor(const QString &extension);
 // file can claim.
 inline constexpr qint64 largestShownPixels = qint64(64) << 20;
 
+// Raises Qt's image allocation limit, once for the whole program, to take pictures of
+// largestShownPixels: its default refuses more than about 32 million. The window calls it as it is
+// made, before any worker decodes, so that no reader sees the limit change under it.
+void allowShownPictureSizes();
+
 // Decodes stored or downloaded picture bytes with the given decoder. Throws with the decoder's
 // message when the bytes are not such a picture, and without decoding anything when the picture
-// claims more than largestShownPixels. Qt's own allocation limit is raised to match (once, for
-// the whole program): its default would refuse pictures of more than about 32 million pixels.
+// claims more than largestShownPixels (allowShownPictureSizes is made sure of first).
 QImage decodeStoredPicture(const QByteArray &bytes, const char *format);
 
 // The extension that a picture's own bytes call for, told by their signature: ".jpg", ".gif",
