@@ -123,7 +123,7 @@ void BM_DrawAndEncodeOnePage(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        const QImage picture = document.render(page % pages);
+        const QImage picture = document.render(page % pages).picture;
         drawing += clock.nsecsElapsed();
         clock.restart();
         const PagePicture encoded = encodePagePicture(picture);

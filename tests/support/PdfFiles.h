@@ -2,10 +2,12 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QList>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSize>
+#include <QSizeF>
 
 #include <cmath>
 #include <functional>
@@ -60,4 +62,35 @@ inline QByteArray emptyPdf() {
            "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
            "trailer << /Root 1 0 R >>\n"
            "%%EOF\n";
+}
+
+// One page of the size given in points, written by hand (Qt's writer keeps pages within the usual
+// sizes): a black frame and a diagonal, and a /UserUnit when userUnit is given.
+inline QByteArray pagePdf(QSizeF points, double userUnit = 0) {
+    const QByteArray width = QByteArray::number(points.width());
+    const QByteArray height = QByteArray::number(points.height());
+    const QByteArray content = "0 g 4 w 10 10 " + QByteArray::number(points.width() - 20) + " " +
+                               QByteArray::number(points.height() - 20) + " re S 0 0 m " + width + " " +
+                               height + " l S";
+    QByteArray page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height + "] /Contents 4 0 R";
+    if (userUnit > 0)
+        page += " /UserUnit " + QByteArray::number(userUnit);
+    page += " >>";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    QByteArray pdf = "%PDF-1.6\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer << /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
 }

@@ -27,6 +27,8 @@ void removeIfExists(const QString &path) {
         fail(QStringLiteral("无法删除文件 \"%1\"").arg(path));
 }
 
+constexpr const char *copySuffixes[] = {"", "-wal", "-shm", "-journal"};
+
 void syncFolderOf(const QString &path) {
     const int folder =
         ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
@@ -74,6 +76,16 @@ QString compactionTempPath(const QString &libraryPath) {
     return info.dir().filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral(".$$$"));
 }
 
+void removeStaleCopies(const QString &libraryPath) {
+    const QString tempPath = compactionTempPath(libraryPath);
+    // Files only: anything else under that name is no copy of ours (and compaction refuses it). One
+    // that cannot be removed does not keep the library from opening.
+    for (const char *suffix : copySuffixes)
+        if (const QFileInfo copy(tempPath + QLatin1String(suffix)); copy.isSymLink() || copy.isFile())
+            QFile::remove(copy.filePath());
+    syncFolderOf(libraryPath);
+}
+
 void compactLibraryFile(const QString &libraryPath) {
     compactLibraryFile(libraryPath, libraryPassword());
 }
@@ -85,7 +97,7 @@ void compactLibraryFile(const QString &libraryPath, const QByteArray &key) {
 void rekeyLibraryFile(const QString &libraryPath, const QByteArray &oldKey, const QByteArray &newKey,
                       const std::function<void(db::Connection &)> &adjust) {
     const QString tempPath = compactionTempPath(libraryPath);
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char *suffix : copySuffixes)
         removeIfExists(tempPath + QLatin1String(suffix));
     try {
         if (!QFileInfo::exists(libraryPath))
@@ -101,7 +113,7 @@ void rekeyLibraryFile(const QString &libraryPath, const QByteArray &oldKey, cons
                      .arg(tempPath, libraryPath, QString::fromLocal8Bit(std::strerror(errno))));
         syncFolderOf(libraryPath);
     } catch (...) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        for (const char *suffix : copySuffixes)
             QFile::remove(tempPath + QLatin1String(suffix));
         throw;
     }

@@ -25,3 +25,9 @@ void rekeyLibraryFile(const QString &libraryPath, const QByteArray &oldKey, cons
 
 // "<path without its extension>.$$$"
 QString compactionTempPath(const QString &libraryPath);
+
+// Removes the copy a compaction or a change of key left when the program was cut short (with the
+// engine's side files of it). Such a copy may hold the whole library under the shared key (a
+// password being taken away), so it must not outlive the operation that made it. Only for the
+// holder of the library's lock: another program may be compacting otherwise.
+void removeStaleCopies(const QString &libraryPath);

@@ -1,6 +1,8 @@
 #include "Database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -12,8 +14,22 @@ namespace {
 // to be given again on every open of the file.
 constexpr const char *cipherSettings = "PRAGMA cipher_page_size = 16384;";
 
+// The engine's own text, except where the user can do something about it: a full disk is said in
+// the user's language, with the folder that needs room.
+std::string messageFor(sqlite3 *db, int code, const std::string &engineText) {
+    if ((code & 0xff) != SQLITE_FULL)
+        return engineText;
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString folder = file && *file
+                               ? QDir::toNativeSeparators(QFileInfo(QFile::decodeName(file)).absolutePath())
+                               : QString();
+    return QStringLiteral("磁盘已满, 无法写入文件夹 \"%1\"。\n请在这个磁盘上腾出空间后再试。")
+        .arg(folder)
+        .toStdString();
+}
+
 [[noreturn]] void raise(sqlite3 *db, int code) {
-    throw Error(db ? sqlite3_errmsg(db) : sqlite3_errstr(code), code);
+    throw Error(messageFor(db, code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)), code);
 }
 
 } // namespace
@@ -38,7 +54,7 @@ Connection Connection::open(const QString &path, const QByteArray &key, OpenMode
     std::unique_ptr<sqlite3, Closer> handle(raw);
     if (opened != SQLITE_OK) {
         const std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened);
-        throw Error(reason + ": " + path.toStdString(), opened);
+        throw Error(messageFor(raw, opened, reason + ": " + path.toStdString()), opened);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
@@ -61,7 +77,7 @@ void Connection::exec(const char *sql) {
     if (result != SQLITE_OK) {
         const std::string text = message ? message : sqlite3_errmsg(db_.get());
         sqlite3_free(message);
-        throw Error(text, result);
+        throw Error(messageFor(db_.get(), result, text), result);
     }
 }
 
@@ -171,6 +187,39 @@ int Statement::columnIndex(const char *name) const {
         if (sqlite3_stricmp(sqlite3_column_name(statement_.get(), i), name) == 0)
             return i;
     throw Error(std::string("no such column: ") + name, SQLITE_ERROR);
+}
+
+void Blob::Closer::operator()(sqlite3_blob *blob) const {
+    sqlite3_blob_close(blob);
+}
+
+Blob::Blob(Connection &connection, const char *table, const char *column, std::int64_t rowId, bool writable)
+    : db_(connection.handle()) {
+    sqlite3_blob *raw = nullptr;
+    const int opened = sqlite3_blob_open(db_, "main", table, column, rowId, writable ? 1 : 0, &raw);
+    blob_.reset(raw);
+    if (opened != SQLITE_OK)
+        raise(db_, opened);
+}
+
+Blob::Blob(Blob &&) noexcept = default;
+Blob &Blob::operator=(Blob &&) noexcept = default;
+Blob::~Blob() = default;
+
+qint64 Blob::size() const {
+    return sqlite3_blob_bytes(blob_.get());
+}
+
+void Blob::read(qint64 offset, char *into, int length) {
+    if (const int result = sqlite3_blob_read(blob_.get(), into, length, static_cast<int>(offset));
+        result != SQLITE_OK)
+        raise(db_, result);
+}
+
+void Blob::write(qint64 offset, const char *from, int length) {
+    if (const int result = sqlite3_blob_write(blob_.get(), from, length, static_cast<int>(offset));
+        result != SQLITE_OK)
+        raise(db_, result);
 }
 
 Transaction::Transaction(Connection &connection) : connection_(connection) {

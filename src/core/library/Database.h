@@ -9,10 +9,12 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 // A small RAII layer over the SQLCipher C API. Failures throw db::Error carrying the engine's own
-// message, which the window's handler guard shows as it stands.
+// message, which the window's handler guard shows as it stands; only a full disk is said in Chinese,
+// naming the folder that needs room.
 namespace db {
 
 class Error : public std::runtime_error {
@@ -101,6 +103,27 @@ private:
         void operator()(sqlite3_stmt *statement) const;
     };
     std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+};
+
+// One blob of a row, read or written in pieces (the engine's incremental I/O), so that a large
+// value is never held whole. Its size is fixed when the row is written (zeroblob(n) reserves it).
+class Blob {
+public:
+    Blob(Connection &connection, const char *table, const char *column, std::int64_t rowId, bool writable);
+    Blob(Blob &&) noexcept;
+    Blob &operator=(Blob &&) noexcept;
+    ~Blob();
+
+    qint64 size() const;
+    void read(qint64 offset, char *into, int length);
+    void write(qint64 offset, const char *from, int length);
+
+private:
+    struct Closer {
+        void operator()(sqlite3_blob *blob) const;
+    };
+    sqlite3 *db_;
+    std::unique_ptr<sqlite3_blob, Closer> blob_;
 };
 
 // Commits when commit() is called; otherwise rolls back when it goes out of scope.

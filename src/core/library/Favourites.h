@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 // The favourites: whole score files kept in table Office of the catalogue file, each with a name, a
 // category and a remark. Every text is bound as a value, so an apostrophe is stored and looked for
 // as typed. Rows are known by their rowid: nothing makes names unique.
+struct PictureFile;
+
 struct Favourite {
     std::int64_t rowId = 0;
     QString name;     // 名称
@@ -36,6 +39,25 @@ std::vector<Favourite> findFavourites(db::Connection &catalogue, const QString &
 
 // Stores a file as a new favourite and answers its rowid.
 std::int64_t addFavourite(db::Connection &catalogue, const Favourite &favourite, const FavouriteFile &file);
+// Told how far a file has been streamed (bytes done of the total) after each piece; answers false to
+// give up.
+using FavouriteProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Stores a file as a new favourite, its bytes streamed from the file into the row a piece at a time,
+// so that the file is never held whole (nor twice). Answers the new rowid, or nullopt when progress
+// gave up, which stores nothing. Throws, storing nothing, when the file cannot be read (see
+// RegularFile), changed its size while it was read, or the row cannot be written.
+std::optional<std::int64_t> addFavouriteFile(db::Connection &catalogue, const Favourite &favourite,
+                                             const QString &extension, const PictureFile &file,
+                                             const FavouriteProgress &progress = {});
+// The extension of a favourite's file; nullopt when the row is gone.
+std::optional<QString> favouriteExtension(db::Connection &catalogue, std::int64_t rowId);
+// Writes a favourite's file to path, streamed from the row a piece at a time; the file takes that
+// name only once it is whole, as writeWholeFile does. False, writing nothing, when the row is gone or
+// progress gave up. Throws when the file cannot be written.
+bool writeFavouriteFile(db::Connection &catalogue, std::int64_t rowId, const QString &path,
+                        const FavouriteProgress &progress = {});
+
 // The stored file of a favourite; nullopt when the row is gone.
 std::optional<FavouriteFile> readFavouriteFile(db::Connection &catalogue, std::int64_t rowId);
 // The first bytes of a favourite's file (enough for a header), without its whole content.

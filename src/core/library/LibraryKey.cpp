@@ -24,6 +24,30 @@ void ensureSodium() {
 
 constexpr const char *formatLine = "tabvora library key 1";
 
+// What the file says before its check line.
+QByteArray keyFileText(const KeyDerivation &derivation) {
+    return QByteArray(formatLine) + "\nkdf=argon2id13\nsalt=" + derivation.salt.toBase64() +
+           "\nopslimit=" + QByteArray::number(derivation.opsLimit) +
+           "\nmemlimit=" + QByteArray::number(derivation.memLimit) + '\n';
+}
+
+// A checksum of the derivation: a salt or a limit changed by damage would derive another key, which
+// opens nothing, and the start would end as if the password were wrong.
+QByteArray keyFileCheck(const KeyDerivation &derivation) {
+    ensureSodium();
+    const QByteArray text = keyFileText(derivation);
+    unsigned char check[16];
+    crypto_generichash(check, sizeof check, reinterpret_cast<const unsigned char *>(text.constData()),
+                       static_cast<unsigned long long>(text.size()), nullptr, 0);
+    return QByteArray(reinterpret_cast<const char *>(check), sizeof check).toHex();
+}
+
+[[noreturn]] void failDamaged(const QString &path) {
+    fail(QStringLiteral(
+             "曲谱库的密钥文件已损坏: %1\n没有完好的密钥文件, 曲谱库无法打开。请用备份的密钥文件替换它。")
+             .arg(QDir::toNativeSeparators(path)));
+}
+
 // Whether the key opens the library as a library.
 bool opens(const QString &libraryPath, const QByteArray &key) {
     try {
@@ -64,6 +88,7 @@ std::optional<KeyDerivation> readKeyFile(const QString &path) {
     const QList<QByteArray> lines = file.readAll().split('\n');
     KeyDerivation derivation;
     bool format = false;
+    QByteArray check;
     for (const QByteArray &line : lines) {
         const QByteArray text = line.trimmed();
         if (text == formatLine)
@@ -79,19 +104,22 @@ std::optional<KeyDerivation> readKeyFile(const QString &path) {
             derivation.opsLimit = value.toULongLong();
         else if (name == "memlimit")
             derivation.memLimit = value.toULongLong();
+        else if (name == "check")
+            check = value;
     }
     // Limits far beyond the moderate ones would make every start hang or run out of memory.
     if (!format || derivation.salt.size() != crypto_pwhash_SALTBYTES ||
         derivation.opsLimit < crypto_pwhash_OPSLIMIT_MIN || derivation.opsLimit > 64 ||
         derivation.memLimit < crypto_pwhash_MEMLIMIT_MIN || derivation.memLimit > (quint64(4) << 30))
-        fail(QStringLiteral("密钥文件已损坏: %1").arg(path));
+        failDamaged(path);
+    // Files written before the check line was added have none.
+    if (!check.isEmpty() && check != keyFileCheck(derivation))
+        failDamaged(path);
     return derivation;
 }
 
 void writeKeyFile(const QString &path, const KeyDerivation &derivation) {
-    const QByteArray text = QByteArray(formatLine) + "\nkdf=argon2id13\nsalt=" + derivation.salt.toBase64() +
-                            "\nopslimit=" + QByteArray::number(derivation.opsLimit) +
-                            "\nmemlimit=" + QByteArray::number(derivation.memLimit) + '\n';
+    const QByteArray text = keyFileText(derivation) + "check=" + keyFileCheck(derivation) + '\n';
     try {
         writeWholeFile(path, text);
     } catch (const std::exception &error) {
@@ -112,6 +140,15 @@ QByteArray deriveLibraryKey(const QString &password, const KeyDerivation &deriva
         QByteArray("x'") + QByteArray(reinterpret_cast<const char *>(key), sizeof key).toHex() + "'";
     sodium_memzero(key, sizeof key);
     return raw;
+}
+
+QString missingKeyFileMessage(const QString &libraryPath) {
+    return QStringLiteral("曲谱库无法打开: %1\n\n它已用程序密码加密, 而它的密钥文件不见了: "
+                          "%2\n(或者曲谱库文件已损坏。)\n\n"
+                          "密钥文件必须和曲谱库放在同一个文件夹里; 复制或备份 %3 时, 一定要连同 %4 一起。"
+                          "请把备份的 %4 放回原处。")
+        .arg(QDir::toNativeSeparators(libraryPath), QDir::toNativeSeparators(keyFilePath(libraryPath)),
+             QFileInfo(libraryPath).fileName(), QFileInfo(keyFilePath(libraryPath)).fileName());
 }
 
 bool libraryNeedsPassword(const QString &libraryPath) {

@@ -21,7 +21,8 @@ QString pendingKeyFilePath(const QString &libraryPath);
 
 // A fresh random salt with the moderate limits.
 KeyDerivation newKeyDerivation();
-// The file's contents; nullopt when there is no file. Throws when it cannot be read or is damaged.
+// The file's contents; nullopt when there is no file. Throws when it cannot be read or is damaged
+// (a checksum of the salt and limits is kept with them).
 std::optional<KeyDerivation> readKeyFile(const QString &path);
 // Written whole or not at all. Throws when it cannot be written.
 void writeKeyFile(const QString &path, const KeyDerivation &derivation);
@@ -29,6 +30,11 @@ void writeKeyFile(const QString &path, const KeyDerivation &derivation);
 // The SQLCipher key derived from the password, as a raw key ("x'…'"), so opening skips SQLCipher's
 // own slow derivation.
 QByteArray deriveLibraryKey(const QString &password, const KeyDerivation &derivation);
+
+// What the user is told when a library with no key file beside it does not open with the shared
+// key: it was encrypted with the program password and its key file is missing (or it is damaged).
+// Names both files and says that the key file must be kept, and backed up, with the library.
+QString missingKeyFileMessage(const QString &libraryPath);
 
 // Whether opening the library needs the program password first.
 bool libraryNeedsPassword(const QString &libraryPath);

@@ -9,10 +9,32 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
+namespace {
+
+// An encrypted library is whole pages of the cipher's page size, and shows nothing readable where a
+// plain SQLite file begins with its header; a text file, say, is neither.
+bool looksEncrypted(const QString &path) {
+    constexpr qint64 cipherPage = 16384;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() % cipherPage == 0 &&
+           !file.read(16).startsWith("SQLite format 3");
+}
+
+} // namespace
+
 void LibrarySession::open(const QString &path) {
-    open(path, libraryPassword());
+    try {
+        open(path, libraryPassword());
+    } catch (const db::Error &error) {
+        // The engine would only say that the file is encrypted or not a database.
+        if (error.code() == SQLITE_NOTADB && !libraryNeedsPassword(path) && looksEncrypted(path))
+            throw std::runtime_error(missingKeyFileMessage(path).toStdString());
+        throw;
+    }
 }
 
 void LibrarySession::open(const QString &path, const QByteArray &key) {
@@ -31,6 +53,10 @@ void LibrarySession::lock(const QString &path) {
                                    .arg(path)
                                    .toStdString());
         lock_ = std::move(lock);
+        path_ = path;
+        // Before anything of the library is read: a copy left by a compaction or a change of key
+        // that was cut short may hold every row under the shared key.
+        removeStaleCopies(path);
     }
     path_ = path;
 }

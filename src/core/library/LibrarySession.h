@@ -43,8 +43,11 @@ public:
     LibrarySession &operator=(const LibrarySession &) = delete;
 
     // Takes path as the library's and opens it, holding the library's lock for the session's life.
+    // Taking the lock removes what a compaction or a change of key cut short left beside the
+    // library (removeStaleCopies), before anything else.
     // Throws LibraryInUse when another program holds the lock; throws, leaving the session closed
-    // on that path, when the file is missing, damaged or keyed otherwise.
+    // on that path, when the file is missing, damaged or keyed otherwise (encrypted while no key file
+    // is beside it: missingKeyFileMessage).
     void open(const QString &path);
     // Takes the library's lock only, for work on its files before it is opened (unlocking it).
     // Throws LibraryInUse when another program holds it.

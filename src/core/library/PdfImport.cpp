@@ -93,7 +93,9 @@ void PdfPageQueue::work() {
         }
         Next next;
         try {
-            next.picture = encodePagePicture(document->render(index, &stopping_));
+            const PdfDocument::Page page = document->render(index, &stopping_);
+            next.picture = encodePagePicture(page.picture);
+            next.dotsPerInch = page.dotsPerInch;
             next.kind = Next::Kind::Page;
         } catch (const std::exception &error) {
             next.kind = Next::Kind::Failed;
@@ -139,7 +141,8 @@ QString importPdf(LibrarySession &library, WriteBatch &batch, const std::functio
         }
         batch.beforeWrite();
         const auto picture = library.addPagePicture(folder->ID, pdfPageName(number), next->picture.extension,
-                                                    next->picture.bytes, pdfPageNote(file.fileName, number));
+                                                    next->picture.bytes,
+                                                    pdfPageNote(file.fileName, number, next->dotsPerInch));
         observer.pictureAdded(folder->ID, picture);
         batch.pictureWritten();
     }

@@ -30,6 +30,8 @@ public:
         PagePicture picture;
         // Why no page came (Failed): the document or this page could not be read.
         QString failure;
+        // What the page was drawn at (see pageResolution).
+        double dotsPerInch = PdfDocument::dotsPerInch;
     };
 
     explicit PdfPageQueue(QByteArray pdf, int workers = defaultWorkers());

@@ -6,6 +6,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
@@ -67,19 +68,54 @@ int PdfDocument::pageCount() const {
     return document_->numPages();
 }
 
-QImage PdfDocument::render(int index, const std::atomic<bool> *abandon) const {
+PdfDocument::Page PdfDocument::render(int index, const std::atomic<bool> *abandon) const {
     const std::unique_ptr<Poppler::Page> page(document_->page(index));
+    const auto unreadable = [index] {
+        return PdfUnreadable(QStringLiteral("第%1页无法显示").arg(index + 1).toStdString());
+    };
+    if (!page)
+        throw unreadable();
     const auto abandoned = [](const QVariant &flag) {
         const auto *set = reinterpret_cast<const std::atomic<bool> *>(flag.value<quintptr>());
         return set && set->load();
     };
-    QImage picture = page ? page->renderToImage(dotsPerInch, dotsPerInch, -1, -1, -1, -1,
-                                                Poppler::Page::Rotate0, nullptr, nullptr, abandoned,
-                                                QVariant::fromValue(reinterpret_cast<quintptr>(abandon)))
-                          : QImage();
-    if (picture.isNull())
-        throw PdfUnreadable(QStringLiteral("第%1页无法显示").arg(index + 1).toStdString());
-    return picture;
+    const QSizeF points = page->pageSizeF();
+    Page drawn;
+    drawn.dotsPerInch = pageResolution(points);
+    drawn.picture = page->renderToImage(drawn.dotsPerInch, drawn.dotsPerInch, -1, -1, -1, -1,
+                                        Poppler::Page::Rotate0, nullptr, nullptr, abandoned,
+                                        QVariant::fromValue(reinterpret_cast<quintptr>(abandon)));
+    if (drawn.picture.isNull())
+        throw unreadable();
+    if (!drawnToSize(drawn.picture.size(), points, drawn.dotsPerInch))
+        throw PdfUnreadable(QStringLiteral("第%1页无法显示: 页面有 %2 x %3 英寸, 只画出了 %4 x %5 像素")
+                                .arg(index + 1)
+                                .arg(points.width() / 72.0, 0, 'f', 1)
+                                .arg(points.height() / 72.0, 0, 'f', 1)
+                                .arg(drawn.picture.width())
+                                .arg(drawn.picture.height())
+                                .toStdString());
+    return drawn;
+}
+
+double pageResolution(QSizeF points) {
+    const double width = points.width() / 72.0;
+    const double height = points.height() / 72.0;
+    double resolution = PdfDocument::dotsPerInch;
+    if (width > 0 && height > 0) {
+        resolution =
+            std::min(resolution, std::sqrt(double(PdfDocument::largestPagePixels) / (width * height)));
+        resolution = std::min(resolution, PdfDocument::longestPageSide / std::max(width, height));
+    }
+    return resolution >= 1 ? std::floor(resolution) : resolution;
+}
+
+bool drawnToSize(QSize drawn, QSizeF points, double dotsPerInch) {
+    const auto near = [](int pixels, double length) {
+        return std::abs(pixels - std::max(1.0, length)) <= 1.0;
+    };
+    return near(drawn.width(), points.width() * dotsPerInch / 72.0) &&
+           near(drawn.height(), points.height() * dotsPerInch / 72.0);
 }
 
 PagePicture encodePagePicture(const QImage &page) {
@@ -113,6 +149,9 @@ std::optional<int> pdfPageNumber(const QString &name) {
     return digits.toInt();
 }
 
-QString pdfPageNote(const QString &fileName, int number) {
-    return QStringLiteral("%1 %2").arg(fileName, pdfPageName(number));
+QString pdfPageNote(const QString &fileName, int number, double dotsPerInch) {
+    const QString note = QStringLiteral("%1 %2").arg(fileName, pdfPageName(number));
+    if (dotsPerInch >= PdfDocument::dotsPerInch)
+        return note;
+    return note + QStringLiteral(" (页面很大, 按每英寸 %1 点存为图片)").arg(dotsPerInch, 0, 'g', 3);
 }

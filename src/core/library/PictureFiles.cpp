@@ -50,21 +50,6 @@ PictureFile PictureFile::fromPath(const QString &path) {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 [[noreturn]] void fail(const QString &format, const QString &shownPath, int error) {
     throw std::runtime_error(
         format.arg(shownPath, QString::fromLocal8Bit(std::strerror(error))).toStdString());
@@ -88,22 +73,47 @@ void refuseUnlessStorable(const struct stat &status, const QString &shownPath, q
 
 } // namespace
 
-QByteArray readRegularFile(const QByteArray &nativePath, const QString &shownPath, qint64 maxBytes) {
+RegularFile::RegularFile(const QByteArray &nativePath, const QString &shownPath, qint64 maxBytes)
+    : shownPath_(shownPath) {
     // Looked at before it is opened: opening a device or a pipe may already do something.
     struct stat status {};
     if (::stat(nativePath.constData(), &status) != 0)
         fail(QStringLiteral("无法打开文件 \"%1\": %2"), shownPath, errno);
     refuseUnlessStorable(status, shownPath, maxBytes);
     // Non-blocking, so that a pipe put in the file's place meanwhile cannot hold the open.
-    const Descriptor file(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
+    fd_ = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0)
         fail(QStringLiteral("无法打开文件 \"%1\": %2"), shownPath, errno);
-    if (::fstat(file.get(), &status) != 0)
-        fail(QStringLiteral("无法读取文件 \"%1\": %2"), shownPath, errno);
-    refuseUnlessStorable(status, shownPath, maxBytes);
+    const int opened = fd_;
+    try {
+        if (::fstat(opened, &status) != 0)
+            fail(QStringLiteral("无法读取文件 \"%1\": %2"), shownPath, errno);
+        refuseUnlessStorable(status, shownPath, maxBytes);
+    } catch (...) {
+        ::close(opened);
+        throw;
+    }
+    size_ = status.st_size;
+}
 
+RegularFile::~RegularFile() {
+    ::close(fd_);
+}
+
+qint64 RegularFile::read(char *into, qint64 length) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, into, static_cast<size_t>(length));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            fail(QStringLiteral("无法读取文件 \"%1\": %2"), shownPath_, errno);
+    }
+}
+
+QByteArray readRegularFile(const QByteArray &nativePath, const QString &shownPath, qint64 maxBytes) {
+    RegularFile file(nativePath, shownPath, maxBytes);
     // One byte more than the size, to see the end without a second buffer.
-    QByteArray bytes(static_cast<qsizetype>(status.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(file.size()) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -112,13 +122,7 @@ QByteArray readRegularFile(const QByteArray &nativePath, const QString &shownPat
                 failTooLarge(shownPath, filled, maxBytes);
             bytes.resize(static_cast<qsizetype>(std::min<qint64>(qint64{filled} * 2, maxBytes + 1)));
         }
-        const ssize_t got =
-            ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(QStringLiteral("无法读取文件 \"%1\": %2"), shownPath, errno);
-        }
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
         if (got == 0)
             break;
         filled += got;

@@ -30,6 +30,26 @@ struct PictureFile {
     static PictureFile fromPath(const QString &path);
 };
 
+// A regular file opened for reading in pieces, with the checks readRegularFile makes before it reads
+// (a regular file, no larger than maxBytes). Throws with a message naming shownPath.
+class RegularFile {
+public:
+    RegularFile(const QByteArray &nativePath, const QString &shownPath, qint64 maxBytes);
+    ~RegularFile();
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+
+    // The size found when it was opened.
+    qint64 size() const { return size_; }
+    // Up to length bytes into the buffer; 0 at the end. Throws when the file cannot be read.
+    qint64 read(char *into, qint64 length);
+
+private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+    QString shownPath_;
+};
+
 // The whole content of a regular file, read through its native path. A pipe, a device or a socket
 // is refused before anything is read from it, and so is a file larger than maxBytes (checked
 // before reading too, and again while reading in case it grows). Throws with a message naming

@@ -16,6 +16,7 @@
 #include "LibraryKey.h"
 #include "MediaPlayer.h"
 #include "PictureControl.h"
+#include "PictureDecoding.h"
 #include "ProcessEnd.h"
 #include "ProgramFolder.h"
 #include "TStatusBar.h"
@@ -64,6 +65,8 @@ TForm1::TForm1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tabvora V4.0"));
     busy_ = &BusyState::of(this);
+    // Before any worker decodes a downloaded picture.
+    allowShownPictureSizes();
     QFont windowFont(QStringLiteral("宋体"));
     windowFont.setPixelSize(13);
     setFont(windowFont);

@@ -2,8 +2,11 @@
 #include "LibraryFiles.h"
 #include "TempProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,6 +70,37 @@ TEST(DatabaseTest, FailuresCarryTheEnginesMessage) {
     EXPECT_THAT(
         errorOf([&] { library.exec("INSERT INTO PData(ID) VALUES(1); INSERT INTO PData(ID) VALUES(1);"); }),
         HasSubstr("UNIQUE constraint failed"));
+}
+
+// A full disk is said in Chinese, naming the folder that needs room; the engine's limit on the file's
+// pages stands in for it, failing a write with the same code (SQLITE_FULL).
+TEST(DatabaseTest, AFullDiskIsSaidWithItsFolder) {
+    TempProgramFolder folder;
+    db::Connection library = openLibrary(folder.libraryPath());
+    db::Statement pages = library.prepare("PRAGMA page_count");
+    ASSERT_TRUE(pages.step());
+    const QByteArray limit = "PRAGMA max_page_count = " + QByteArray::number(pages.integer(0)) + ";";
+    library.exec(limit.constData());
+    const QString folderShown = QDir::toNativeSeparators(QFileInfo(folder.libraryPath()).absolutePath());
+    const std::function<void()> writes[] = {
+        [&] {
+            library.prepare("INSERT INTO PData(FName, Pic) VALUES('big', ?1)")
+                .bindBlob(1, QByteArray(1 << 20, 'x'))
+                .run();
+        },
+        [&] { library.exec("INSERT INTO PData(FName, Pic) VALUES('big', zeroblob(1048576));"); },
+    };
+    for (const auto &write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "the write went through";
+        } catch (const db::Error &error) {
+            EXPECT_EQ(error.code() & 0xff, SQLITE_FULL);
+            const QString said = QString::fromUtf8(error.what());
+            EXPECT_TRUE(said.contains(QStringLiteral("磁盘已满"))) << error.what();
+            EXPECT_TRUE(said.contains(folderShown)) << error.what();
+        }
+    }
 }
 
 TEST(DatabaseTest, TransactionRollsBackUnlessCommitted) {

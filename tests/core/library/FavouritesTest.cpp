@@ -1,7 +1,11 @@
 // The favourites' rows in a real catalogue file, read back with statements of the test's own.
 #include "Favourites.h"
 #include "LibraryFiles.h"
+#include "PictureFiles.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +120,67 @@ TEST_F(FavouritesTest, FindingAndFilteringBindTheirTexts) {
     };
     for (const auto &[category, names] : inCategory)
         EXPECT_EQ(namesOf(favouritesInCategory(*catalogue, QString::fromUtf8(category))), names) << category;
+}
+
+// Files streamed into their rows and out again a piece at a time keep every byte, empty ones and
+// those of several pieces alike; the progress reaches the whole size. Giving up part-way stores
+// nothing and writes no copy; what is not a regular file is refused before anything is stored.
+TEST_F(FavouritesTest, FilesAreStreamedIntoTheirRowsAndOutAgain) {
+    QByteArray large((3 << 20) + 17, Qt::Uninitialized);
+    QRandomGenerator noise(35);
+    for (char &byte : large)
+        byte = char(noise.bounded(256));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {{"empty.tg", {}}, {"one.gp3", "x"}, {"large.gp5", large}};
+    std::vector<Row> expected;
+    for (const auto &file : files) {
+        const QString path = dir.filePath(QString::fromUtf8(file.name));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(file.bytes);
+        written.close();
+        qint64 reached = -1;
+        const std::optional<std::int64_t> rowId = addFavouriteFile(
+            *catalogue, {0, QString::fromUtf8(file.name), QStringLiteral("rock"), QStringLiteral("r")},
+            QStringLiteral(".x"), PictureFile::fromPath(path), [&](qint64 done, qint64 total) {
+                EXPECT_EQ(total, file.bytes.size());
+                reached = done;
+                return true;
+            });
+        ASSERT_TRUE(rowId.has_value()) << file.name;
+        EXPECT_EQ(reached, file.bytes.isEmpty() ? -1 : file.bytes.size()) << file.name;
+        expected.push_back({QString::fromUtf8(file.name), QStringLiteral("rock"), QStringLiteral("r"),
+                            QStringLiteral(".x"), file.bytes});
+
+        const QString copy = dir.filePath(QStringLiteral("copy of ") + QString::fromUtf8(file.name));
+        ASSERT_TRUE(writeFavouriteFile(*catalogue, *rowId, copy));
+        QFile read(copy);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), file.bytes) << file.name;
+        EXPECT_EQ(favouriteExtension(*catalogue, *rowId), QStringLiteral(".x"));
+    }
+    EXPECT_EQ(storedRows(), expected);
+
+    // Given up after the first piece, each way.
+    const auto firstPieceOnly = [](qint64 done, qint64) { return done == 0; };
+    EXPECT_EQ(addFavouriteFile(*catalogue, {0, QStringLiteral("half"), {}, {}}, QStringLiteral(".x"),
+                               PictureFile::fromPath(dir.filePath(QStringLiteral("large.gp5"))),
+                               firstPieceOnly),
+              std::nullopt);
+    EXPECT_EQ(storedRows(), expected);
+    const std::int64_t largeRow = listFavourites(*catalogue).back().rowId;
+    const QString halfCopy = dir.filePath(QStringLiteral("half copy"));
+    EXPECT_FALSE(writeFavouriteFile(*catalogue, largeRow, halfCopy, firstPieceOnly));
+    EXPECT_FALSE(QFileInfo::exists(halfCopy));
+
+    // A row gone, and a file that is a folder.
+    EXPECT_FALSE(writeFavouriteFile(*catalogue, largeRow + 100, halfCopy));
+    EXPECT_EQ(favouriteExtension(*catalogue, largeRow + 100), std::nullopt);
+    EXPECT_THROW(addFavouriteFile(*catalogue, {}, QStringLiteral(".x"), PictureFile::fromPath(dir.path())),
+                 std::runtime_error);
+    EXPECT_EQ(storedRows(), expected);
 }
 
 TEST_F(FavouritesTest, AFileWithoutTheTableIsAnError) {

@@ -1,9 +1,11 @@
 #include "LibraryKey.h"
+#include "Compaction.h"
 #include "LibraryFiles.h"
 #include "LibrarySession.h"
 #include "RawLibraryReader.h"
 #include "TempProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -123,6 +125,61 @@ TEST(LibraryKeyTest, UnlockingSettlesAChangeCutShort) {
     ASSERT_TRUE(QFile::rename(keyFilePath(library) + QStringLiteral(".kept"), keyFilePath(library)));
     EXPECT_EQ(unlockLibrary(library, password), libraryPassword());
     EXPECT_FALSE(libraryNeedsPassword(library));
+}
+
+// Taking the password away in a child killed once its copy of the library, under the shared key,
+// stands whole beside it: the next open removes the copy before anything else, and no file of the
+// folder but the library is left, which still needs the password.
+TEST(LibraryKeyTest, AKilledPasswordRemovalLeavesNoReadableCopy) {
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        TempProgramFolder folder;
+        const QString library = folder.libraryPath();
+        const QString copy = compactionTempPath(library);
+        fillLibrary(library);
+        {
+            LibrarySession session;
+            session.open(library);
+            session.changeProgramPassword(password);
+        }
+        QProcess child;
+        child.start(QStringLiteral(REKEY_CHILD), {library, QString(), password});
+        ASSERT_TRUE(child.waitForStarted());
+        // The copy written whole: the export committed, its journal gone.
+        const auto copyWhole = [&] {
+            return QFileInfo(copy).size() >= (24 << 20) &&
+                   !QFileInfo::exists(copy + QStringLiteral("-journal"));
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                child.waitForReadyRead(1);
+                return copyWhole() || child.state() != QProcess::Running;
+            },
+            60000));
+        child.kill(); // SIGKILL
+        child.waitForFinished();
+        if (!QFileInfo::exists(copy))
+            continue; // the change ended first; try again
+        caught = true;
+        // Whole unless the kill came while the password was being written into it.
+        if (!QFileInfo::exists(copy + QStringLiteral("-journal"))) {
+            EXPECT_EQ(rowsWithKey(copy, libraryPassword()), 24)
+                << "the copy left is readable before the open";
+        }
+
+        LibrarySession session;
+        session.lock(library);
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            EXPECT_FALSE(QFileInfo::exists(copy + QLatin1String(suffix))) << suffix;
+        ASSERT_TRUE(libraryNeedsPassword(library));
+        const std::optional<QByteArray> key = unlockLibrary(library, password);
+        ASSERT_TRUE(key.has_value());
+        session.open(library, *key);
+        EXPECT_EQ(rowsWithKey(library, *key), 24);
+        for (const QFileInfo &file : QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden))
+            EXPECT_EQ(rowsWithKey(file.filePath(), libraryPassword()), -1) << file.fileName().toStdString();
+    }
+    EXPECT_TRUE(caught) << "no kill landed while the copy stood beside the library";
 }
 
 TEST(LibraryKeyTest, ADamagedKeyFileIsReportedByName) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -225,6 +226,31 @@ TEST_F(AddingTest, UnreadableFileStopsTheImportAndKeepsWhatCameBefore) {
                                   : 0);
     // Counts are not refreshed after an error.
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("1"));
+}
+
+// A disk that fills while a picture is added is said in Chinese, with the folder that needs room,
+// not in the engine's English. The engine's limit on the file's pages fails a write just as a full
+// disk does (SQLITE_FULL); no small disk can be mounted without root.
+TEST_F(AddingTest, AFullDiskIsSaidWithTheFolder) {
+    const QString file = source(QStringLiteral("big.jpg"), QByteArray(2 << 20, 'x'));
+    TForm1 &window = openWindow();
+    db::Connection &connection = window.library()->connection();
+    db::Statement pages = connection.prepare("PRAGMA page_count");
+    ASSERT_TRUE(pages.step());
+    const QByteArray limit = "PRAGMA max_page_count = " + QByteArray::number(pages.integer(0)) + ";";
+    connection.exec(limit.constData());
+    select(QStringLiteral("Target"));
+    dialogs->files.push_back({file});
+    window.AddPicMenuClick();
+    ASSERT_TRUE(workDone());
+    ASSERT_FALSE(dialogs->messages().isEmpty());
+    const QString said = dialogs->messages().last();
+    EXPECT_TRUE(said.contains(QStringLiteral("磁盘已满"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(QFileInfo(folder.libraryPath()).absolutePath())))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("disk is full")));
+    EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Error);
+    EXPECT_EQ(rowCount(), 3);
 }
 
 TEST_F(AddingTest, DropNeedsASelection) {

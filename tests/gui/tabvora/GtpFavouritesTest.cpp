@@ -1,14 +1,18 @@
 // The GTP favourites window over a real catalogue file in a temporary program folder, driven by
 // clicks and typing; what it stores is read back with statements of the test's own.
 #include "GtpFavourites.h"
+#include "BusyState.h"
 #include "GuitarProFiles.h"
 #include "LibraryFiles.h"
 #include "MainWindowFixture.h"
+#include "ProgressDialog.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,8 +20,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +73,11 @@ protected:
             rows << QStringList{read.text(0), read.text(1), read.text(2), read.text(3)}.join(u'|') + u'=' +
                         QString::fromUtf8(read.blob(4));
         return rows;
+    }
+
+    // Storing and copying files run on a worker: waits until the window's work is over.
+    static bool settled(TMediaForm &w) {
+        return QTest::qWaitFor([&w] { return !BusyState::of(&w).running(); }, 60'000);
     }
 
     TMediaForm &openFavourites() {
@@ -221,6 +237,7 @@ TEST_F(GtpFavouritesTest, AnImportedFileIsStoredWholeWithItsTextsAsTyped) {
 
     fill(w, QStringLiteral("Don't stop|rock'n'roll|it's \"great\"'); DROP TABLE Office; --"));
     w.BitBtn2->click();
+    ASSERT_TRUE(settled(w));
     ASSERT_EQ(dialogs->calls.size(), 2u);
     EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("提示"));
     EXPECT_EQ(dialogs->calls[1].text, QStringLiteral("文件保存成功！"));
@@ -331,16 +348,19 @@ TEST_P(GtpFavouritesEdgeTest, EndsAsExpected) {
             break;
         case Act::Save:
             w.BitBtn2->click();
+            ASSERT_TRUE(settled(w));
             break;
         case Act::ClickRow:
             clickRow(w, step.row);
             break;
         case Act::DoubleClickRow:
             doubleClickRow(w, step.row);
+            ASSERT_TRUE(settled(w));
             break;
         case Act::Open: {
             const qsizetype before = documentPaths().size();
             w.BitBtn4->click();
+            ASSERT_TRUE(settled(w));
             for (const QString &path : documentPaths().mid(before))
                 opened << QFileInfo(path).fileName() + u'=' + QString::fromUtf8(folder.readFile(path));
             break;
@@ -499,6 +519,7 @@ TEST_F(GtpFavouritesTest, ACopyHeldByAnotherProgramIsOpenedUnchanged) {
     TMediaForm &w = openFavourites();
     clickRow(w, 0);
     w.BitBtn4->click();
+    ASSERT_TRUE(settled(w));
     EXPECT_EQ(folder.readFile(QStringLiteral("tmp.gp5")), "held copy");
     EXPECT_EQ(documentPaths(), QStringList{folder.file(QStringLiteral("tmp.gp5"))});
     EXPECT_EQ(TMediaForm::unitState().pendingFile, folder.file(QStringLiteral("tmp.gp5")));
@@ -506,6 +527,7 @@ TEST_F(GtpFavouritesTest, ACopyHeldByAnotherProgramIsOpenedUnchanged) {
     ::close(holder);
     clickRow(w, 0);
     w.BitBtn4->click();
+    ASSERT_TRUE(settled(w));
     EXPECT_EQ(folder.readFile(QStringLiteral("tmp.gp5")), "yesterday");
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
@@ -515,10 +537,12 @@ TEST_F(GtpFavouritesTest, AProgramReadingTheLastCopyKeepsItWhole) {
     TMediaForm &w = openFavourites();
     clickRow(w, 2);
     w.BitBtn4->click();
+    ASSERT_TRUE(settled(w));
     QFile reading(folder.file(QStringLiteral("tmp.gp5")));
     ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
     clickRow(w, 0);
     w.BitBtn4->click();
+    ASSERT_TRUE(settled(w));
     EXPECT_EQ(reading.readAll(), "song two");
     EXPECT_EQ(folder.readFile(QStringLiteral("tmp.gp5")), "yesterday");
 }
@@ -549,11 +573,124 @@ TEST_F(GtpFavouritesTest, EveryWindowSharesThePendingFile) {
         EXPECT_EQ(buttons(opening), QStringLiteral("---"));
         clickRow(opening, 1);
         opening.BitBtn4->click();
+        ASSERT_TRUE(settled(opening));
     }
     fill(importing, QStringLiteral("Shared|rock|x"));
     importing.BitBtn2->click();
+    ASSERT_TRUE(settled(importing));
     EXPECT_EQ(storedRows().value(3), QStringLiteral("Shared|rock|x|.gp4=song one"));
     EXPECT_EQ(TMediaForm::unitState().currentName, QStringLiteral("Song"));
+}
+
+// SHA-256 of the bytes read a piece at a time.
+QByteArray digestOf(const std::function<qint64(char *, qint64)> &read) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece(4 << 20, Qt::Uninitialized);
+    for (qint64 got; (got = read(piece.data(), piece.size())) > 0;)
+        hash.addData(QByteArrayView(piece.constData(), got));
+    return hash.result();
+}
+
+QByteArray fileDigest(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return digestOf([&](char *into, qint64 length) { return file.read(into, length); });
+}
+
+// The blob of the favourite of that name, read back through the engine's own C API: its size and
+// digest.
+std::pair<qint64, QByteArray> storedDigest(const QString &catalogue, const QString &name) {
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
+    sqlite3_stmt *rawQuery = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT rowid FROM Office WHERE 名称 = ?1", -1, &rawQuery, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> query(rawQuery, sqlite3_finalize);
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_bind_text(rawQuery, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    sqlite3_blob *rawBlob = nullptr;
+    if (sqlite3_step(rawQuery) != SQLITE_ROW ||
+        sqlite3_blob_open(raw, "main", "Office", "blobMedia", sqlite3_column_int64(rawQuery, 0), 0,
+                          &rawBlob) != SQLITE_OK)
+        return {-1, {}};
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob *)> blob(rawBlob, sqlite3_blob_close);
+    const qint64 size = sqlite3_blob_bytes(rawBlob);
+    qint64 offset = 0;
+    const QByteArray digest = digestOf([&](char *into, qint64 length) {
+        const int piece = int(std::min(length, size - offset));
+        if (piece <= 0 || sqlite3_blob_read(rawBlob, into, piece, int(offset)) != SQLITE_OK)
+            return qint64(0);
+        offset += piece;
+        return qint64(piece);
+    });
+    return {size, digest};
+}
+
+qint64 peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A score file of hundreds of megabytes is streamed into its row on a worker, never held whole: the
+// window's thread runs while the file is half stored, the peak of the program's memory grows by far
+// less than the file, and the row holds the file's bytes, as the engine's own C API reads them. The
+// copy opened afterwards is streamed out the same way.
+TEST_F(GtpFavouritesTest, ALargeFileIsStoredAndCopiedWhileTheWindowGoesOn) {
+    constexpr qint64 size = qint64(256) << 20;
+    const QString path = folder.file(QStringLiteral("import/large.gp5"));
+    {
+        // Sparse, with a few marks scattered through it so that every piece is not the same.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        for (int mark = 0; mark < 10; ++mark) {
+            file.seek(mark * (size / 10) + mark * 4099);
+            file.write("mark " + QByteArray::number(mark));
+        }
+    }
+    const QByteArray digest = fileDigest(path);
+    TMediaForm &w = openFavourites();
+    import(w, QStringLiteral("large.gp5"));
+    fill(w, QStringLiteral("Large|rock|big"));
+
+    // The worker stops at its fifth step, a few pieces in, until the test lets it go on.
+    std::atomic<int> steps = 0;
+    std::atomic<bool> held = false;
+    std::atomic<bool> release = false;
+    BusyState::setWorkerStepForTests([&](const BusyWork &) {
+        if (++steps == 5) {
+            held = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const qint64 peakBefore = peakKilobytes();
+    w.BitBtn2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 60'000));
+    // Half stored, and the window's thread takes a call.
+    bool windowRan = false;
+    QMetaObject::invokeMethod(
+        &w, [&] { windowRan = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowRan; }, 10'000));
+    EXPECT_TRUE(BusyState::of(&w).running());
+    ASSERT_NE(BusyState::of(&w).progress(), nullptr);
+    EXPECT_TRUE(BusyState::of(&w).progress()->Label1->text().startsWith(QStringLiteral("large.gp5")));
+    release = true;
+    ASSERT_TRUE(settled(w));
+    BusyState::setWorkerStepForTests({});
+    EXPECT_LT(peakKilobytes() - peakBefore, size / 1024 / 4);
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("文件保存成功！")});
+    EXPECT_EQ(storedDigest(folder.file(QLatin1String(catalogueFileName)), QStringLiteral("Large")),
+              std::make_pair(size, digest));
+
+    clickRow(w, 0);
+    w.BitBtn4->click();
+    ASSERT_TRUE(settled(w));
+    ASSERT_EQ(documentPaths(), QStringList{folder.file(QStringLiteral("tmp.gp5"))});
+    EXPECT_EQ(QFileInfo(documentPaths()[0]).size(), size);
+    EXPECT_EQ(fileDigest(documentPaths()[0]), digest);
 }
 
 TEST_F(GtpFavouritesTest, DatabaseErrorsGoToTheErrorBox) {

@@ -162,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Libraries, BadLibraryTest,
                          ::testing::Values(BadLibrary{"Missing", {}, "unable to open database file"},
                                            BadLibrary{"TextFile", "not a library at all\n",
                                                       "file is encrypted or is not a database"},
-                                           BadLibrary{
-                                               "WrongKey", {}, "file is encrypted or is not a database"}),
+                                           // Encrypted with a key that is not at hand, as a library whose key
+                                           // file is missing: said so, by the key file's name.
+                                           BadLibrary{"WrongKey", {}, "PicData.key"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct MenuItem {

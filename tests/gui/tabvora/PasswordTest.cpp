@@ -1,3 +1,4 @@
+#include "Compaction.h"
 #include "LibraryBuilder.h"
 #include "LibraryFiles.h"
 #include "LibraryKey.h"
@@ -9,6 +10,7 @@
 #include "RawLibraryReader.h"
 #include "TStatusBar.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -160,6 +162,78 @@ TEST_F(KeyedLibraryTest, ThePasswordEncryptsTheLibraryAndARestartAsksForItFirst)
         EXPECT_EQ(endedWith, start.ends ? 0 : -1);
         EXPECT_EQ(window.library() == nullptr, start.ends);
     }
+    EXPECT_EQ(form->StatusBar1->panelText(4), QStringLiteral("3"));
+}
+
+// A copy of the library under the shared key, left by a change of key cut short, is gone before the
+// start asks for anything.
+TEST_F(KeyedLibraryTest, AStaleCopyIsRemovedBeforeThePasswordIsAsked) {
+    setPassword(openWindow(), QString(), QStringLiteral("Secret"));
+    form.reset();
+    const QString copy = compactionTempPath(folder.libraryPath());
+    ASSERT_TRUE(createLibraryFile(copy));
+    ASSERT_EQ(rowsWithKey(copy, libraryPassword()), 0);
+    folder.writeFile(copy + QStringLiteral("-journal"), "left over");
+    bool copyLeftWhenAsked = true;
+    dialogs->calls.clear();
+    dialogs->modals.push_back([&](QDialog &dialog) {
+        copyLeftWhenAsked = QFileInfo::exists(copy) || QFileInfo::exists(copy + QStringLiteral("-journal"));
+        return logon(QStringLiteral("Secret"))(dialog);
+    });
+    openWindow();
+    ASSERT_TRUE(workDone());
+    EXPECT_FALSE(copyLeftWhenAsked);
+    EXPECT_NE(form->library(), nullptr);
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+// The key file gone, or damaged: the start says which, naming it, instead of the engine's "file is
+// encrypted or is not a database" or an end as silent as a wrong password's. The window then opens
+// without the library, which is left as it was.
+TEST_F(KeyedLibraryTest, AMissingOrDamagedKeyFileIsSaidSo) {
+    setPassword(openWindow(), QString(), QStringLiteral("Secret"));
+    form.reset();
+    const QByteArray keyText = folder.readFile(keyFile());
+    const QByteArray libraryBytes = folder.readFile(folder.libraryPath());
+    ASSERT_TRUE(QFile::remove(keyFile()));
+    dialogs->calls.clear();
+    openWindow();
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    const QString missing = dialogs->calls[0].text;
+    EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Error);
+    for (const QString &said : {QDir::toNativeSeparators(keyFile()), QStringLiteral("不见了"),
+                                QStringLiteral("一定要连同 PicData.key 一起")})
+        EXPECT_TRUE(missing.contains(said)) << missing.toStdString();
+    EXPECT_FALSE(missing.contains(QStringLiteral("not a database")));
+    EXPECT_EQ(form->library(), nullptr);
+    EXPECT_EQ(endedWith, -1);
+
+    // One letter of the salt changed: still a salt of its length, which would derive another key.
+    form.reset();
+    QByteArray damaged = keyText;
+    const qsizetype salt = damaged.indexOf("salt=") + 5;
+    damaged[salt] = damaged[salt] == 'A' ? 'B' : 'A';
+    folder.writeFile(keyFile(), damaged);
+    dialogs->calls.clear();
+    dialogs->modals.push_back(logon(QStringLiteral("Secret")));
+    openWindow();
+    ASSERT_TRUE(workDone());
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    const QString broken = dialogs->messages()[0];
+    EXPECT_TRUE(broken.contains(QStringLiteral("密钥文件已损坏"))) << broken.toStdString();
+    EXPECT_TRUE(broken.contains(QDir::toNativeSeparators(keyFile()))) << broken.toStdString();
+    EXPECT_EQ(form->library(), nullptr);
+    EXPECT_EQ(endedWith, -1);
+
+    // The key file put back: everything opens as before.
+    form.reset();
+    folder.writeFile(keyFile(), keyText);
+    EXPECT_EQ(folder.readFile(folder.libraryPath()), libraryBytes);
+    dialogs->calls.clear();
+    dialogs->modals.push_back(logon(QStringLiteral("Secret")));
+    openWindow();
+    ASSERT_TRUE(workDone());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
     EXPECT_EQ(form->StatusBar1->panelText(4), QStringLiteral("3"));
 }
 

@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
+#include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -115,6 +116,48 @@ TEST_F(ScoreFilesTest, AnAddedPdfBecomesAFolderOfItsPagesDrawnAtTwoHundredDotsPe
     window.ShowNode(asNode(book->child(1))->nodeId());
     EXPECT_EQ(window.Image1->picture().size(), pages[1].size());
     EXPECT_EQ(window.Memo1->toPlainText(), QStringLiteral("Two pages.pdf 第2页"));
+}
+
+// An A0 page and one of 200 inches square, each too large for the viewer at two hundred dots per
+// inch (the first was stored at 6622 x 9361 and could not be shown, the second became a dot): both
+// are stored at the resolution that keeps them within about 40 megapixels, say so in their notes,
+// and are shown at their stored size.
+TEST_F(ScoreFilesTest, LargePagesAreStoredAtASizeTheViewerShows) {
+    const struct {
+        const char *file;
+        QSizeF points;
+        int dotsPerInch;
+    } pdfs[] = {{"A0.pdf", QPageSize(QPageSize::A0).sizePoints(), 160}, {"Huge.pdf", {14400, 14400}, 31}};
+    TForm1 &window = openWindow();
+    for (const auto &pdf : pdfs) {
+        SCOPED_TRACE(pdf.file);
+        const QString name = QString::fromUtf8(pdf.file);
+        selectTarget();
+        dialogs->calls.clear();
+        dialogs->files.push_back({source(name, pagePdf(pdf.points))});
+        window.AddPicMenu->trigger();
+        ASSERT_TRUE(workDone());
+        EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(u'\n').toStdString();
+
+        const StoredRow page = row(QStringLiteral("第1页"), name.chopped(4));
+        EXPECT_EQ(
+            page.Note,
+            QStringLiteral("%1 第1页 (页面很大, 按每英寸 %2 点存为图片)").arg(name).arg(pdf.dotsPerInch));
+        QBuffer buffer;
+        buffer.setData(page.Pic);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize stored = QImageReader(&buffer).size();
+        EXPECT_LE(std::abs(stored.width() - pdf.points.width() * pdf.dotsPerInch / 72), 1.0);
+        EXPECT_LE(std::abs(stored.height() - pdf.points.height() * pdf.dotsPerInch / 72), 1.0);
+        EXPECT_LE(qint64(stored.width()) * stored.height(), 40'020'000);
+
+        QTreeWidgetItem *book = catalogueEntry(name.chopped(4));
+        ASSERT_NE(book, nullptr);
+        window.ShowNode(asNode(book->child(0))->nodeId());
+        EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(u'\n').toStdString();
+        EXPECT_EQ(window.Image1->picture().size(), stored);
+        EXPECT_EQ(window.Memo1->toPlainText(), page.Note);
+    }
 }
 
 TEST_F(ScoreFilesTest, AnUnreadablePdfIsReportedByNameAndTheNextFileStillComes) {

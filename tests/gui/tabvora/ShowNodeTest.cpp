@@ -63,6 +63,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodedFormatTest,
                              return std::string(info.param.extension + 1) + std::to_string(info.index);
                          });
 
+// A photograph of 6000 x 6000, more than Qt's reader takes by default, is shown like any other.
+TEST_F(ShowNodeTest, ALargePhotographIsShown) {
+    const int id = library.picture(0, QStringLiteral("photo"), QStringLiteral(".jpg"),
+                                   encodedPicture({6000, 6000}, "JPG"));
+    TForm1 &window = openWindow();
+    window.ShowNode(id);
+    EXPECT_TRUE(dialogs->calls.empty()) << dialogs->messages().join(u'\n').toStdString();
+    EXPECT_EQ(window.Image1->picture().size(), QSize(6000, 6000));
+}
+
 TEST_F(ShowNodeTest, FolderClearsThePictureAndShowsItsNote) {
     const int picture =
         library.picture(0, QStringLiteral("p"), QStringLiteral(".jpg"), encodedPicture({10, 10}, "JPG"));

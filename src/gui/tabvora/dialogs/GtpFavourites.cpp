@@ -1,5 +1,6 @@
 #include "GtpFavourites.h"
 
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "Favourites.h"
 #include "FileInUse.h"
@@ -10,7 +11,6 @@
 #include "PictureFiles.h"
 #include "ProgramFolder.h"
 #include "RowIndicator.h"
-#include "WholeFile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -73,6 +73,24 @@ std::optional<std::int64_t> rowIdOf(const QTableWidget *grid, int row) {
 QString cellText(const QTableWidget *grid, int row, int column) {
     const QTableWidgetItem *cell = grid->item(row, column);
     return cell ? cell->text() : QString();
+}
+
+QString cataloguePath() {
+    return programFolder() + QLatin1String(catalogueFileName);
+}
+
+// How far a file has been streamed, in the progress dialog's label, as the file's name and a
+// percentage; and whether the work was cancelled (the program ending). The user cannot cancel it:
+// the progress dialog belongs to the main window, which this modal window keeps from the user.
+FavouriteProgress progressIn(BusyWork &work, const QString &fileName) {
+    return [&work, fileName, shown = -1](qint64 done, qint64 total) mutable {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (percent != shown) {
+            shown = percent;
+            work.showFileName(QStringLiteral("%1  %2%").arg(fileName).arg(percent));
+        }
+        return !work.cancelled();
+    };
 }
 
 } // namespace
@@ -173,16 +191,23 @@ TMediaForm::UnitState &TMediaForm::unitState() {
 }
 
 QString TMediaForm::temporaryCopyPath() {
+    return temporaryCopyPath(unitState().pendingExtension);
+}
+
+QString TMediaForm::temporaryCopyPath(QString extension) {
     // An extension comes from a file's name; one with a separator must not lead out of the folder.
-    QString extension = unitState().pendingExtension;
     extension.replace(QLatin1Char('/'), QLatin1Char('_'));
     return programFolder() + QStringLiteral("tmp") + extension;
 }
 
 db::Connection &TMediaForm::catalogue() {
     if (!catalogue_)
-        catalogue_.emplace(openCatalogue(programFolder() + QLatin1String(catalogueFileName)));
+        catalogue_.emplace(openCatalogue(cataloguePath()));
     return *catalogue_;
+}
+
+QList<QWidget *> TMediaForm::commandSurfaces() const {
+    return {ComboBox2, Edit3, BitBtn5, DBGrid1, BitBtn1, BitBtn2, BitBtn4, BitBtn3};
 }
 
 void TMediaForm::FormCreate() {
@@ -239,14 +264,29 @@ void TMediaForm::BitBtn2Click() {
         showPrompt(QStringLiteral("请填写完整信息！"));
         return;
     }
-    const QString &path = unitState().pendingFile;
-    const QByteArray bytes = readRegularFile(QFile::encodeName(path), path, catalogue().maxLength());
-    addFavourite(catalogue(), {0, Edit2->text(), ComboBox1->currentText(), Edit1->text()},
-                 {unitState().pendingExtension, bytes});
-    showPrompt(QStringLiteral("文件保存成功！"));
-    clearBoxes();
-    Reload();
-    BitBtn2->setEnabled(false);
+    const PictureFile file = PictureFile::fromPath(unitState().pendingFile);
+    const Favourite favourite{0, Edit2->text(), ComboBox1->currentText(), Edit1->text()};
+    const QString extension = unitState().pendingExtension;
+    // A score file may be hundreds of megabytes: it is streamed into its row on a worker, with a
+    // connection of the worker's own, while the window goes on painting.
+    BusyState::of(this).run(
+        this,
+        {.caption = QStringLiteral("正在保存文件,请等待..."),
+         .cancellable = false,
+         .heldBack = commandSurfaces()},
+        [file, favourite, extension, catalogueFile = cataloguePath()](BusyWork &work) {
+            db::Connection connection = openCatalogue(catalogueFile);
+            return addFavouriteFile(connection, favourite, extension, file, progressIn(work, file.fileName));
+        },
+        [this](BusyOutcome<std::optional<std::int64_t>> outcome) {
+            // Given up: nothing was stored, and everything stays as it was.
+            if (!outcome.get())
+                return;
+            showPrompt(QStringLiteral("文件保存成功！"));
+            clearBoxes();
+            Reload();
+            BitBtn2->setEnabled(false);
+        });
 }
 
 void TMediaForm::DBGrid1CellClick() {
@@ -260,12 +300,12 @@ void TMediaForm::DBGrid1CellClick() {
     Edit1->setText(cellText(DBGrid1, row, 2));
 }
 
-bool TMediaForm::copyCurrentFavourite() {
+void TMediaForm::copyCurrentFavourite(std::function<void()> then) {
     const int row = DBGrid1->currentRow();
     // By the row itself: favourites may share a name.
     const std::optional<std::int64_t> rowId = rowIdOf(DBGrid1, row);
     if (!rowId)
-        return false;
+        return;
     const QString name = cellText(DBGrid1, row, 0);
     const QString category = cellText(DBGrid1, row, 1);
     const QString remark = cellText(DBGrid1, row, 2);
@@ -273,34 +313,49 @@ bool TMediaForm::copyCurrentFavourite() {
 
     // The list is read again afterwards; should anything below fail, it stays empty until then.
     DBGrid1->setRowCount(0);
-    const std::optional<FavouriteFile> file = readFavouriteFile(catalogue(), *rowId);
-    if (!file) {
+    const std::optional<QString> extension = favouriteExtension(catalogue(), *rowId);
+    if (!extension) {
         // Deleted elsewhere since it was listed.
         Reload();
-        return false;
+        return;
     }
-    unitState().pendingExtension = file->extension;
-    const QString copy = temporaryCopyPath();
-    // A program still showing the last copy keeps it; a new copy takes its name only when whole.
-    if (!FileInUse(copy))
-        writeWholeFile(copy, file->bytes);
-    Reload();
-    BitBtn4->setEnabled(true);
-    unitState().pendingFile = copy;
-    Edit2->setText(name);
-    ComboBox1->setCurrentText(category);
-    Edit1->setText(remark);
-    return true;
+    const QString copy = temporaryCopyPath(*extension);
+    // The file is streamed from its row on a worker, with a connection of the worker's own.
+    BusyState::of(this).run(
+        this,
+        {.caption = QStringLiteral("正在读取文件,请等待..."),
+         .cancellable = false,
+         .heldBack = commandSurfaces()},
+        [rowId = *rowId, name, copy, catalogueFile = cataloguePath()](BusyWork &work) {
+            // A program still showing the last copy keeps it; a new copy takes its name only when
+            // whole.
+            if (fileInUse(copy))
+                return true;
+            db::Connection connection = openCatalogue(catalogueFile);
+            return writeFavouriteFile(connection, rowId, copy, progressIn(work, name));
+        },
+        [this, name, category, remark, extension, copy, then = std::move(then)](BusyOutcome<bool> copied) {
+            const bool whole = copied.get();
+            Reload();
+            // Deleted meanwhile, or given up as the program ends.
+            if (!whole)
+                return;
+            unitState().pendingExtension = *extension;
+            BitBtn4->setEnabled(true);
+            unitState().pendingFile = copy;
+            Edit2->setText(name);
+            ComboBox1->setCurrentText(category);
+            Edit1->setText(remark);
+            then();
+        });
 }
 
 void TMediaForm::BitBtn4Click() {
-    if (copyCurrentFavourite())
-        Dialogs::current().openDocument(unitState().pendingFile);
+    copyCurrentFavourite([] { Dialogs::current().openDocument(unitState().pendingFile); });
 }
 
 void TMediaForm::DBGrid1DblClick() {
-    if (copyCurrentFavourite())
-        BitBtn3->setEnabled(false);
+    copyCurrentFavourite([this] { BitBtn3->setEnabled(false); });
 }
 
 bool TMediaForm::FileInUse(const QString &path) {

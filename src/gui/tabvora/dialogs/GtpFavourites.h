@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     static UnitState &unitState();
     // "tmp" with the pending extension, in the program folder.
     static QString temporaryCopyPath();
+    // The same with the extension given.
+    static QString temporaryCopyPath(QString extension);
     // The filter of the import dialog.
     static const QString OpenDialog1Filter;
 
@@ -62,10 +65,12 @@ private:
     // Every favourite again, the first one current.
     void Reload();
     void showFavourites(const std::vector<Favourite> &favourites);
-    // What open and double-click share: the current row's file written to the temporary copy, which
-    // becomes the pending file, the list reloaded and the row's texts in the boxes. False when there
-    // is no row to open.
-    bool copyCurrentFavourite();
+    // What open and double-click share: the current row's file written to the temporary copy (on a
+    // worker, streamed from the row), which becomes the pending file, the list reloaded and the row's
+    // texts in the boxes; then runs then. Nothing more when there is no row to open.
+    void copyCurrentFavourite(std::function<void()> then);
+    // The dialog's commands, held back while a file is stored or copied.
+    QList<QWidget *> commandSurfaces() const;
     void clearBoxes();
     // The song information of the row's file as the row's tooltip.
     void ShowSongInfo(int row);
