@@ -155,9 +155,21 @@ std::optional<FavouriteFile> readFavouriteFile(db::Connection &catalogue, std::i
 }
 
 QByteArray favouriteFileHead(db::Connection &catalogue, std::int64_t rowId, int bytes) {
-    db::Statement query = catalogue.prepare("SELECT substr(blobMedia, 1, ?2) FROM Office WHERE rowid = ?1");
-    query.bind(1, rowId).bind(2, bytes);
-    return query.step() ? query.blob(0) : QByteArray();
+    // substr() would load the whole file, hundreds of megabytes, for a header; length() of a blob
+    // does not, and the head is read in place.
+    qint64 stored = 0;
+    {
+        db::Statement query = catalogue.prepare("SELECT length(blobMedia) FROM Office WHERE rowid = ?1 AND "
+                                                "typeof(blobMedia) IN ('blob', 'text')");
+        query.bind(1, rowId);
+        if (!query.step())
+            return {};
+        stored = query.integer(0);
+    }
+    QByteArray head(static_cast<qsizetype>(std::min<qint64>(bytes, stored)), Qt::Uninitialized);
+    if (!head.isEmpty())
+        db::Blob(catalogue, "Office", "blobMedia", rowId, false).read(0, head.data(), int(head.size()));
+    return head;
 }
 
 bool deleteFavourite(db::Connection &catalogue, std::int64_t rowId) {
