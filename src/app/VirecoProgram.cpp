@@ -35,7 +35,8 @@ int runVireco(QApplication &app, const std::function<void(TForm_MainDemo &)> &sh
         code = QApplication::exec();
         // The window goes here: its engine finishes a recording still running into a whole file.
     }
-    // Pipelines handed over to be stopped let their devices and files go before the program ends.
-    waitForBackgroundStops();
+    // Pipelines handed over to be stopped let their devices and files go before the program ends; a
+    // change held up by a sound server that never answers does not keep it from ending.
+    waitForBackgroundStops(std::chrono::seconds(10));
     return code;
 }

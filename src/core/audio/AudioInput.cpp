@@ -89,11 +89,12 @@ bool AudioInput::start() {
     setAppSinkCallbacks(*pipeline, sink.get(), callbacks, samples);
 
     pipeline_ = std::move(pipeline);
-    // A live source does not preroll: the change to playing is answered at once.
-    if (pipeline_->setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        fail(QStringLiteral("cannot start the audio input %1").arg(soundInputDescription()));
-        return false;
-    }
+    // Opening the device or reaching the sound server may take long: the change happens off this
+    // thread, and a refusal is reported by failed().
+    pipeline_->setStateInBackground(GST_STATE_PLAYING, [this](bool succeeded) {
+        if (!succeeded)
+            fail(QStringLiteral("cannot start the audio input %1").arg(soundInputDescription()));
+    });
     return true;
 }
 

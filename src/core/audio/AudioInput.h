@@ -21,8 +21,8 @@ public:
     explicit AudioInput(QObject *parent = nullptr);
     ~AudioInput() override;
 
-    // Starts listening; false, with failed() emitted, when the input cannot be opened. Listening
-    // again restarts.
+    // Starts listening; false, with failed() emitted, when the input cannot be made. One that
+    // cannot be opened is reported by failed() a moment later. Listening again restarts.
     bool start();
     void stop();
     bool listening() const { return pipeline_ != nullptr; }

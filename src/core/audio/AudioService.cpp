@@ -82,10 +82,14 @@ bool AudioService::ensurePipeline() {
             return GST_PAD_PROBE_OK;
         },
         pipeline->watch);
-    if (owner.setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // Reaching the sound server may take long: the change happens off this thread, and samples pushed
+    // meanwhile wait in the source.
+    owner.setStateInBackground(GST_STATE_PLAYING, [this](bool succeeded) {
+        if (succeeded)
+            return;
+        pipeline_.reset();
         reportError(QStringLiteral("cannot start the audio output %1").arg(outputDescription()));
-        return false;
-    }
+    });
     pipeline_ = std::move(pipeline);
     return true;
 }

@@ -149,9 +149,12 @@ void MediaPlayer::open() {
 
     pipeline_ = std::move(pipeline);
     mode_ = Mode::Open;
-    // Prerolling finds out whether the file plays and its length; the answer comes as messages.
-    if (pipeline_->owner->setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-        pipeline_->owner->gate().post([this] { failed(QStringLiteral("无法开始播放")); });
+    // Prerolling finds out whether the file plays and its length; the answer comes as messages. The
+    // output reaches the sound server as it prerolls, off this thread.
+    pipeline_->owner->setStateInBackground(GST_STATE_PAUSED, [this](bool succeeded) {
+        if (!succeeded)
+            failed(QStringLiteral("无法开始播放"));
+    });
 }
 
 void MediaPlayer::handleMessage(GstMessage *message) {
@@ -196,8 +199,9 @@ void MediaPlayer::play() {
     if (p.atEnd) {
         // Played to its end: playing again starts from the start.
         seekTo(0);
-    } else if (!p.prerolled && (p.startAt || speedPercent_ != 100 || looping())) {
-        // A seek waits for the preroll; playing before it would be heard from the wrong place.
+    } else if (!p.prerolled) {
+        // Playing waits for the preroll: a seek before it would be heard from the wrong place, and
+        // the output is still reaching the sound server off this thread.
         p.playWhenPrerolled = true;
         return;
     }

@@ -218,11 +218,15 @@ bool SoundMixer::ensureOutput() {
     };
     setAppSrcCallbacks(*pipeline, source.get(), callbacks, output);
 
-    if (pipeline->setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // Reaching the sound server may take long: the change happens off this thread.
+    pipeline->setStateInBackground(GST_STATE_PLAYING, [this](bool succeeded) {
+        if (succeeded)
+            return;
+        pipeline_.reset();
+        output_.reset();
         reportError(
             QStringLiteral("cannot start the audio output %1").arg(AudioService::outputDescription()));
-        return false;
-    }
+    });
     pipeline_ = std::move(pipeline);
     output_ = std::move(output);
     return true;

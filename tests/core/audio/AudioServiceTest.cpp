@@ -83,6 +83,22 @@ TEST(AudioServiceTest, ClipsReachTheOutput) {
     EXPECT_TRUE(failed.isEmpty());
 }
 
+// An output that cannot be opened (a sound server that refuses, a device that is gone) is found
+// out off the caller's thread: the clip is taken at once, and the refusal is reported after.
+TEST(AudioServiceTest, AnOutputThatCannotOpenIsReportedAfterTheCallerWentOn) {
+    const EnvironmentScope output("TABVORA_AUDIO_SINK", "filesink location=/nonexistent/folder/heard.raw");
+    AudioService audio;
+    QSignalSpy failed(&audio, &AudioService::playbackError);
+    ASSERT_TRUE(audio.playClip(builtInClick()));
+    EXPECT_TRUE(failed.isEmpty());
+    ASSERT_TRUE(failed.wait(10'000));
+    EXPECT_TRUE(failed.last().first().toString().contains(QStringLiteral("cannot start the audio output")));
+    // The next clip tries again with a new output.
+    ASSERT_TRUE(audio.playClip(builtInClick()));
+    ASSERT_TRUE(failed.wait(10'000));
+    waitForBackgroundStops();
+}
+
 TEST(AudioServiceTest, FilesThatCannotBePlayedAreRefused) {
     AudioService audio;
     QTemporaryDir dir;
