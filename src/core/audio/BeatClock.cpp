@@ -1,0 +1,314 @@
+#include "BeatClock.h"
+
+#include "AppCallbacks.h"
+#include "AudioService.h"
+#include "GstPtr.h"
+#include "PipelineOwner.h"
+#include "PipelineParsing.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/audio/audio.h>
+#include <gst/audio/gstaudiobasesink.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+template <class F> void BeatRenderer::change(F &&edit) {
+    const std::lock_guard guard(lock_);
+    edit(pending_);
+    changed_.store(true, std::memory_order_release);
+}
+
+void BeatRenderer::setInterval(double seconds) {
+    const auto fractions = std::llround(seconds * sampleRate * double(1 << fractionBits));
+    change([&](Shared &shared) { shared.interval = std::max<qint64>(fractions, 1); });
+}
+
+void BeatRenderer::setSounds(std::shared_ptr<const BeatSounds> sounds, bool fromFirstStep) {
+    change([&](Shared &shared) {
+        shared.sounds = std::move(sounds);
+        ++shared.soundsGeneration;
+        shared.restartBar = fromFirstStep;
+    });
+}
+
+void BeatRenderer::setMuted(bool muted) {
+    change([&](Shared &shared) { shared.muted = muted; });
+}
+
+void BeatRenderer::start(FirstBeat first) {
+    change([&](Shared &shared) {
+        shared.running = true;
+        shared.first = first;
+        ++shared.startGeneration;
+    });
+}
+
+void BeatRenderer::stop() {
+    change([&](Shared &shared) { shared.running = false; });
+}
+
+void BeatRenderer::pickUpChanges() {
+    if (!changed_.exchange(false, std::memory_order_acquire))
+        return;
+    {
+        // Only copies under the lock; sounds let go here are freed after it.
+        const std::lock_guard guard(lock_);
+        now_ = pending_;
+    }
+    const qint64 here = frame_ << fractionBits;
+    if (!now_.running) {
+        nextBeat_ = lastBeat_ = -1;
+        voices_.clear();
+    } else if (now_.startGeneration != startSeen_) {
+        startSeen_ = now_.startGeneration;
+        nextBeat_ = now_.first == FirstBeat::Now ? here : here + now_.interval;
+        lastBeat_ = -1;
+        beatNumber_ = 0;
+        step_ = 0;
+    }
+    if (now_.soundsGeneration != soundsSeen_) {
+        soundsSeen_ = now_.soundsGeneration;
+        if (now_.restartBar)
+            step_ = 0;
+    }
+}
+
+void BeatRenderer::beatAt(qint64 frame, std::vector<BeatEvent> &beats) {
+    const BeatSounds *sounds = now_.sounds.get();
+    const std::size_t count = sounds ? sounds->beats.size() : 0;
+    if (count > 0)
+        step_ %= static_cast<int>(count);
+    else
+        step_ = 0;
+    MixerSamples sound = count > 0 && !now_.muted ? sounds->beats[static_cast<std::size_t>(step_)] : nullptr;
+    if (sound && sound->empty())
+        sound.reset();
+    if (overlap_ == Overlap::Cut && sound)
+        voices_.clear();
+    if (sound)
+        voices_.push_back({static_cast<quint64>(beatNumber_), sound, 0});
+    beats.push_back({beatNumber_, step_, frame,
+                     static_cast<qint64>(gst_util_uint64_scale(frame, GST_SECOND, sampleRate)),
+                     sound != nullptr, sounds ? sounds->tag : 0});
+    ++beatNumber_;
+    step_ = count > 0 ? (step_ + 1) % static_cast<int>(count) : 0;
+}
+
+void BeatRenderer::render(std::span<qint16> out, std::vector<BeatEvent> &beats) {
+    pickUpChanges();
+    const auto frames = static_cast<qint64>(out.size() / channels);
+    const qint64 end = frame_ + frames;
+    qint64 at = frame_;
+    while (at < end) {
+        qint64 beatFrame = std::numeric_limits<qint64>::max();
+        if (nextBeat_ >= 0) {
+            // The interval counts from the last beat, so a new tempo holds from the next beat on;
+            // a beat that a quicker tempo has moved into the past sounds now.
+            nextBeat_ = std::max(lastBeat_ >= 0 ? lastBeat_ + now_.interval : nextBeat_, at << fractionBits);
+            beatFrame = (nextBeat_ + (qint64(1) << (fractionBits - 1))) >> fractionBits;
+        }
+        const qint64 until = std::min(beatFrame, end);
+        mixVoices(out.subspan(static_cast<std::size_t>((at - frame_) * channels),
+                              static_cast<std::size_t>((until - at) * channels)),
+                  voices_);
+        std::erase_if(voices_, [](const MixerVoice &voice) { return voice.remaining() == 0; });
+        at = until;
+        if (at == beatFrame && at < end) {
+            beatAt(at, beats);
+            lastBeat_ = nextBeat_;
+        }
+    }
+    frame_ = end;
+}
+
+namespace {
+
+// An audio device's sink: enough queued that a streaming thread held up for a while is not heard.
+void sizeDeviceBuffer(GstElement *element) {
+    if (GST_IS_AUDIO_BASE_SINK(element))
+        g_object_set(element, "buffer-time", gint64{BeatClock::deviceBufferUs}, "latency-time",
+                     gint64{BeatClock::deviceLatencyUs}, nullptr);
+}
+
+// The streaming thread asks for a real-time priority where the system grants one; otherwise it
+// stays as it was. Its task gives the thread back to GStreamer's pool at the ordinary priority.
+void raisePriority(GstAppSrc *source) {
+    sched_param param{};
+    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+        return;
+    const GstPtr<GstPad> pad = staticPad(GST_ELEMENT(source), "src");
+    GST_OBJECT_LOCK(pad.get());
+    GstTask *task = GST_PAD_TASK(pad.get());
+    if (task)
+        gst_object_ref(task);
+    GST_OBJECT_UNLOCK(pad.get());
+    if (!task)
+        return;
+    gst_task_set_leave_callback(
+        task,
+        [](GstTask *, GThread *, gpointer) {
+            sched_param ordinary{};
+            pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+        },
+        nullptr, nullptr);
+    gst_object_unref(task);
+}
+
+} // namespace
+
+// What the streaming thread shares with the clock: the renderer, and the way back.
+struct BeatClock::Output {
+    CallbackLink link;
+    BeatClock *clock = nullptr; // touched only by calls posted through link
+    std::shared_ptr<BeatRenderer> renderer;
+    bool raised = false;
+    guint64 framesSent = 0;
+    std::vector<BeatEvent> beats;
+
+    void fill(GstAppSrc *source) {
+        if (!std::exchange(raised, true))
+            raisePriority(source);
+        constexpr gsize bytes = framesPerBuffer * BeatRenderer::channels * sizeof(qint16);
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+        GstMapInfo map;
+        beats.clear();
+        if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+            renderer->render(
+                std::span(reinterpret_cast<qint16 *>(map.data), framesPerBuffer * BeatRenderer::channels),
+                beats);
+            gst_buffer_unmap(buffer, &map);
+        }
+        GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(framesSent, GST_SECOND, BeatRenderer::sampleRate);
+        GST_BUFFER_OFFSET(buffer) = framesSent;
+        framesSent += framesPerBuffer;
+        GST_BUFFER_OFFSET_END(buffer) = framesSent;
+        GST_BUFFER_DURATION(buffer) =
+            gst_util_uint64_scale(framesSent, GST_SECOND, BeatRenderer::sampleRate) - GST_BUFFER_PTS(buffer);
+        gst_app_src_push_buffer(source, buffer);
+        if (!beats.empty())
+            link.post([clock = clock, beats = beats] { clock->report(beats); });
+    }
+};
+
+BeatClock::BeatClock(Overlap overlap, QObject *parent) : QObject(parent), overlap_(overlap) {
+    ensureGstInitialised();
+}
+
+BeatClock::~BeatClock() = default;
+
+void BeatClock::setInterval(double seconds) {
+    interval_ = seconds;
+    if (renderer_)
+        renderer_->setInterval(seconds);
+}
+
+void BeatClock::setSounds(std::shared_ptr<const BeatSounds> sounds, bool fromFirstStep) {
+    sounds_ = sounds;
+    if (renderer_)
+        renderer_->setSounds(std::move(sounds), fromFirstStep);
+}
+
+void BeatClock::setMuted(bool muted) {
+    muted_ = muted;
+    if (renderer_)
+        renderer_->setMuted(muted);
+}
+
+bool BeatClock::start(FirstBeat first) {
+    if (pipeline_) {
+        renderer_->start(first);
+        return true;
+    }
+    ParsedPipeline parsed =
+        parsePipeline(QStringLiteral("appsrc name=source format=time stream-type=stream ! "
+                                     "audioconvert ! audioresample ! ") +
+                      AudioService::outputDescription() + QStringLiteral(" name=output"));
+    if (!parsed.pipeline) {
+        reportError(parsed.error);
+        return false;
+    }
+    auto pipeline =
+        std::make_unique<PipelineOwner>(this, std::move(parsed.pipeline), [this](GstMessage *message) {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                const GstPtr<GError> error = errorOf(message);
+                reportError(QString::fromUtf8(error ? error->message : "audio output error"));
+            }
+        });
+    const GstPtr<GstElement> source = elementByName(pipeline->get(), "source");
+    const GstPtr<GstElement> sink = elementByName(pipeline->get(), "output");
+    if (!source || !sink)
+        return false;
+    sizeDeviceBuffer(sink.get());
+    // An automatic output makes its device's sink only while it starts.
+    pipeline->connectSignal(
+        pipeline->get(), "deep-element-added",
+        G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer) { sizeDeviceBuffer(element); }),
+        std::shared_ptr<void>());
+    const GstPtr<GstCaps> caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(S16),
+                                                   "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT,
+                                                   BeatRenderer::sampleRate, "channels", G_TYPE_INT,
+                                                   BeatRenderer::channels, nullptr));
+    gst_app_src_set_caps(GST_APP_SRC(source.get()), caps.get());
+    // One buffer waits in the source at most: what is rendered is soon heard, and a change made on
+    // the window is in the stream a buffer or two later.
+    gst_app_src_set_max_bytes(GST_APP_SRC(source.get()),
+                              framesPerBuffer * BeatRenderer::channels * sizeof(qint16));
+
+    auto renderer = std::make_shared<BeatRenderer>(overlap_);
+    renderer->setInterval(interval_);
+    renderer->setSounds(sounds_);
+    renderer->setMuted(muted_);
+    renderer->start(first);
+    auto output = std::make_shared<Output>();
+    output->link = pipeline->gate().link();
+    output->clock = this;
+    output->renderer = renderer;
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = [](GstAppSrc *source, guint, gpointer data) {
+        PipelineOwner::dataOf<Output>(data).fill(source);
+    };
+    setAppSrcCallbacks(*pipeline, source.get(), callbacks, output);
+
+    if (pipeline->setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        reportError(
+            QStringLiteral("cannot start the audio output %1").arg(AudioService::outputDescription()));
+        return false;
+    }
+    pipeline_ = std::move(pipeline);
+    renderer_ = std::move(renderer);
+    return true;
+}
+
+void BeatClock::stop() {
+    // The gate closes first: no beat of this output is reported any more.
+    pipeline_.reset();
+    renderer_.reset();
+}
+
+qint64 BeatClock::outputPosition() const {
+    gint64 position = -1;
+    if (!pipeline_ || !gst_element_query_position(pipeline_->get(), GST_FORMAT_TIME, &position))
+        return -1;
+    return position;
+}
+
+qint64 BeatClock::untilHeard(qint64 streamTimeNs) const {
+    const qint64 position = outputPosition();
+    return position < 0 ? 0 : std::max<qint64>(0, streamTimeNs - position);
+}
+
+void BeatClock::report(const std::vector<BeatEvent> &beats) {
+    for (const BeatEvent &event : beats)
+        emit beat(event);
+}
+
+void BeatClock::reportError(const QString &message) {
+    stop();
+    emit outputError(message);
+}
