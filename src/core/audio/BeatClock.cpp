@@ -135,29 +135,83 @@ void sizeDeviceBuffer(GstElement *element) {
                      gint64{BeatClock::deviceLatencyUs}, nullptr);
 }
 
-// The streaming thread asks for a real-time priority where the system grants one; otherwise it
-// stays as it was. Its task gives the thread back to GStreamer's pool at the ordinary priority.
-void raisePriority(GstAppSrc *source) {
-    sched_param param{};
-    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
-        return;
-    const GstPtr<GstPad> pad = staticPad(GST_ELEMENT(source), "src");
-    GST_OBJECT_LOCK(pad.get());
-    GstTask *task = GST_PAD_TASK(pad.get());
-    if (task)
-        gst_object_ref(task);
-    GST_OBJECT_UNLOCK(pad.get());
-    if (!task)
-        return;
-    gst_task_set_leave_callback(
-        task,
-        [](GstTask *, GThread *, gpointer) {
-            sched_param ordinary{};
-            pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
-        },
-        nullptr, nullptr);
-    gst_object_unref(task);
+// The source's streaming thread: a thread of its own, started at a real-time priority where the
+// system grants one and at the ordinary one where it does not. It is never one of GStreamer's shared
+// threads, so no other task ever runs at the raised priority.
+struct BeatTaskPool {
+    GstTaskPool parent;
+};
+struct BeatTaskPoolClass {
+    GstTaskPoolClass parent;
+};
+G_DEFINE_TYPE(BeatTaskPool, beat_task_pool, GST_TYPE_TASK_POOL)
+
+struct PoolThread {
+    pthread_t thread{};
+    GstTaskPoolFunction run = nullptr;
+    void *data = nullptr;
+};
+
+gpointer startPoolThread(GstTaskPool *, GstTaskPoolFunction run, gpointer data, GError **error) {
+    auto started = std::make_unique<PoolThread>(PoolThread{{}, run, data});
+    auto body = [](void *thread) -> void * {
+        const auto *self = static_cast<PoolThread *>(thread);
+        self->run(self->data);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    sched_param priority{};
+    priority.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
+    pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attributes, SCHED_FIFO);
+    pthread_attr_setschedparam(&attributes, &priority);
+    int failed = pthread_create(&started->thread, &attributes, body, started.get());
+    pthread_attr_destroy(&attributes);
+    if (failed)
+        failed = pthread_create(&started->thread, nullptr, body, started.get());
+    if (failed) {
+        g_set_error(error, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_FAILED, "cannot start a streaming thread");
+        return nullptr;
+    }
+    return started.release(); // back in joinPoolThread
+}
+
+void joinPoolThread(GstTaskPool *, gpointer id) {
+    const std::unique_ptr<PoolThread> thread(static_cast<PoolThread *>(id));
+    if (thread)
+        pthread_join(thread->thread, nullptr);
+}
+
+void beat_task_pool_class_init(BeatTaskPoolClass *klass) {
+    GstTaskPoolClass *pool = GST_TASK_POOL_CLASS(klass);
+    pool->prepare = [](GstTaskPool *, GError **) {};
+    pool->cleanup = [](GstTaskPool *) {};
+    pool->push = startPoolThread;
+    pool->join = joinPoolThread;
+}
+
+void beat_task_pool_init(BeatTaskPool *) {}
+
+// What the bus's synchronous handler needs: the source whose task gets the pool.
+struct PoolChoice {
+    GstElement *source; // only compared, never used
+    GstTaskPool *pool;
+};
+
+// On the thread that starts the source's task, before it runs: the task takes our pool.
+GstBusSyncReply choosePool(GstBus *, GstMessage *message, gpointer data) {
+    const auto *choice = static_cast<const PoolChoice *>(data);
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STREAM_STATUS)
+        return GST_BUS_PASS;
+    GstStreamStatusType type = GST_STREAM_STATUS_TYPE_ENTER;
+    GstElement *owner = nullptr;
+    gst_message_parse_stream_status(message, &type, &owner);
+    const GValue *object = gst_message_get_stream_status_object(message);
+    if (type == GST_STREAM_STATUS_TYPE_CREATE && owner == choice->source && object &&
+        G_VALUE_HOLDS_OBJECT(object) && GST_IS_TASK(g_value_get_object(object)))
+        gst_task_set_pool(GST_TASK(g_value_get_object(object)), choice->pool);
+    return GST_BUS_PASS;
 }
 
 } // namespace
@@ -167,13 +221,10 @@ struct BeatClock::Output {
     CallbackLink link;
     BeatClock *clock = nullptr; // touched only by calls posted through link
     std::shared_ptr<BeatRenderer> renderer;
-    bool raised = false;
     guint64 framesSent = 0;
     std::vector<BeatEvent> beats;
 
     void fill(GstAppSrc *source) {
-        if (!std::exchange(raised, true))
-            raisePriority(source);
         constexpr gsize bytes = framesPerBuffer * BeatRenderer::channels * sizeof(qint16);
         GstBuffer *buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
         GstMapInfo map;
@@ -259,6 +310,22 @@ bool BeatClock::start(FirstBeat first) {
     // the window is in the stream a buffer or two later.
     gst_app_src_set_max_bytes(GST_APP_SRC(source.get()),
                               framesPerBuffer * BeatRenderer::channels * sizeof(qint16));
+
+    // The source's streaming thread is made by a pool of our own; the pool goes with its task.
+    const GstPtr<GstBus> bus = busOf(pipeline->get());
+    gst_bus_set_sync_handler(
+        bus.get(), choosePool,
+        new PoolChoice{source.get(),
+                       GST_TASK_POOL(gst_object_ref_sink(g_object_new(beat_task_pool_get_type(), nullptr)))},
+        [](gpointer data) {
+            const std::unique_ptr<PoolChoice> choice(static_cast<PoolChoice *>(data));
+            gst_object_unref(choice->pool);
+        });
+    auto *kept = GST_BUS(gst_object_ref(bus.get()));
+    pipeline->onRelease([kept] {
+        gst_bus_set_sync_handler(kept, nullptr, nullptr, nullptr);
+        gst_object_unref(kept);
+    });
 
     auto renderer = std::make_shared<BeatRenderer>(overlap_);
     renderer->setInterval(interval_);

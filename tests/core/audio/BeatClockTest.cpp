@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -195,6 +199,7 @@ TEST(BeatClockTest, ClicksReachASynchronisedSinkAtTheirPositions) {
         std::mutex lock;
         std::vector<qint64> frames;   // where each click's first sample sits
         std::vector<qint64> lateness; // running time at the sink minus the click's stream time
+        int policy = -1;              // the streaming thread's scheduling
     };
     auto heard = std::make_shared<Heard>();
     const GstPtr<GstElement> output = elementByName(clock.output()->get(), "output");
@@ -207,6 +212,10 @@ TEST(BeatClockTest, ClicksReachASynchronisedSinkAtTheirPositions) {
             if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
                 return;
             const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+            {
+                const std::lock_guard guard(heard.lock);
+                heard.policy = sched_getscheduler(0);
+            }
             const gsize count = map.size / sizeof(qint16);
             const GstPtr<GstClock> clock(gst_element_get_clock(sink));
             const qint64 running =
@@ -240,6 +249,18 @@ TEST(BeatClockTest, ClicksReachASynchronisedSinkAtTheirPositions) {
             EXPECT_LT(late, 200'000'000);
         }
     }
+    // The streaming thread runs at a real-time priority wherever this process may have one.
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    {
+        const std::lock_guard guard(heard->lock);
+        EXPECT_EQ(heard->policy, allowed ? SCHED_FIFO : SCHED_OTHER);
+    }
+
     // Each beat was reported with its frame and stream time; the output is past the first.
     ASSERT_GE(beats.size(), 3);
     const auto first = beats.first().first().value<BeatEvent>();
