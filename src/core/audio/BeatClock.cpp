@@ -14,8 +14,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 template <class F> void BeatRenderer::change(F &&edit) {
     const std::lock_guard guard(lock_);
@@ -55,8 +57,9 @@ void BeatRenderer::stop() {
 void BeatRenderer::pickUpChanges() {
     if (!changed_.exchange(false, std::memory_order_acquire))
         return;
+    // Only copies under the lock; sounds let go here are freed after it.
+    const Shared previous = std::move(now_);
     {
-        // Only copies under the lock; sounds let go here are freed after it.
         const std::lock_guard guard(lock_);
         now_ = pending_;
     }
@@ -217,9 +220,66 @@ GstBusSyncReply choosePool(GstBus *, GstMessage *message, gpointer data) {
 } // namespace
 
 // What the streaming thread shares with the clock: the renderer, and the way back.
+// Beats on their way from the streaming thread to the reporter: a ring with one writer and one
+// reader and nothing but atomics between them, so that the streaming thread never waits on a lock
+// another thread may hold while it is itself held up by a busy machine.
+struct BeatClock::Mailbox {
+    static constexpr std::size_t size = 256;
+    std::array<BeatEvent, size> ring{};
+    std::atomic<std::size_t> written{0}, read{0};
+    std::atomic<quint32> news{0}; // counts deliveries; the reporter waits on it
+    std::atomic<bool> closed{false};
+
+    // Streaming thread. A beat that finds the ring full is not reported (it still sounds).
+    void put(const BeatEvent &event) {
+        const std::size_t at = written.load(std::memory_order_relaxed);
+        if (at - read.load(std::memory_order_acquire) >= size)
+            return;
+        ring[at % size] = event;
+        written.store(at + 1, std::memory_order_release);
+    }
+    void tell() {
+        news.fetch_add(1, std::memory_order_release);
+        news.notify_one();
+    }
+    // Reporter thread.
+    std::vector<BeatEvent> take() {
+        std::vector<BeatEvent> events;
+        const std::size_t until = written.load(std::memory_order_acquire);
+        for (std::size_t at = read.load(std::memory_order_relaxed); at < until; ++at)
+            events.push_back(ring[at % size]);
+        read.store(until, std::memory_order_release);
+        return events;
+    }
+};
+
+// The thread that hands the beats over to the clock's thread at an ordinary priority: posting
+// takes Qt's locks, which the window thread holds now and then.
+struct BeatClock::Reporter {
+    std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
+    std::thread thread;
+
+    Reporter(CallbackLink link, BeatClock *clock) {
+        thread = std::thread([mailbox = mailbox, link = std::move(link), clock] {
+            quint32 seen = 0;
+            while (!mailbox->closed.load(std::memory_order_acquire)) {
+                mailbox->news.wait(seen, std::memory_order_acquire);
+                seen = mailbox->news.load(std::memory_order_acquire);
+                std::vector<BeatEvent> events = mailbox->take();
+                if (!events.empty())
+                    link.post([clock, events = std::move(events)] { clock->report(events); });
+            }
+        });
+    }
+    ~Reporter() {
+        mailbox->closed.store(true, std::memory_order_release);
+        mailbox->tell();
+        thread.join();
+    }
+};
+
 struct BeatClock::Output {
-    CallbackLink link;
-    BeatClock *clock = nullptr; // touched only by calls posted through link
+    std::shared_ptr<Mailbox> mailbox;
     std::shared_ptr<BeatRenderer> renderer;
     guint64 framesSent = 0;
     std::vector<BeatEvent> beats;
@@ -242,8 +302,11 @@ struct BeatClock::Output {
         GST_BUFFER_DURATION(buffer) =
             gst_util_uint64_scale(framesSent, GST_SECOND, BeatRenderer::sampleRate) - GST_BUFFER_PTS(buffer);
         gst_app_src_push_buffer(source, buffer);
-        if (!beats.empty())
-            link.post([clock = clock, beats = beats] { clock->report(beats); });
+        if (beats.empty())
+            return;
+        for (const BeatEvent &beat : beats)
+            mailbox->put(beat);
+        mailbox->tell();
     }
 };
 
@@ -333,8 +396,8 @@ bool BeatClock::start(FirstBeat first) {
     renderer->setMuted(muted_);
     renderer->start(first);
     auto output = std::make_shared<Output>();
-    output->link = pipeline->gate().link();
-    output->clock = this;
+    auto reporter = std::make_unique<Reporter>(pipeline->gate().link(), this);
+    output->mailbox = reporter->mailbox;
     output->renderer = renderer;
     GstAppSrcCallbacks callbacks{};
     callbacks.need_data = [](GstAppSrc *source, guint, gpointer data) {
@@ -347,6 +410,7 @@ bool BeatClock::start(FirstBeat first) {
             QStringLiteral("cannot start the audio output %1").arg(AudioService::outputDescription()));
         return false;
     }
+    reporter_ = std::move(reporter);
     pipeline_ = std::move(pipeline);
     renderer_ = std::move(renderer);
     return true;
@@ -355,6 +419,7 @@ bool BeatClock::start(FirstBeat first) {
 void BeatClock::stop() {
     // The gate closes first: no beat of this output is reported any more.
     pipeline_.reset();
+    reporter_.reset();
     renderer_.reset();
 }
 

@@ -99,8 +99,9 @@ private:
 // A beat that holds under load: one continuous audio stream to the program's audio output, rendered
 // by a BeatRenderer on GStreamer's streaming thread (at a raised real-time priority where the system
 // allows it), never by a timer. The window thread only sets tempo, sounds and on or off. Each beat
-// is reported back on the clock's thread with its stream time; outputPosition() says where the
-// output is, so the window can show a beat when it is heard.
+// is reported back on the clock's thread with its stream time (handed from the streaming thread to
+// a reporting thread without a lock, so that no lock of the window's ever holds the stream up);
+// outputPosition() says where the output is, so the window can show a beat when it is heard.
 class BeatClock : public QObject {
     Q_OBJECT
 public:
@@ -138,6 +139,8 @@ signals:
     void outputError(const QString &message);
 
 private:
+    struct Mailbox;
+    struct Reporter;
     struct Output;
     void report(const std::vector<BeatEvent> &beats);
     void reportError(const QString &message);
@@ -149,5 +152,7 @@ private:
     // Each output has a renderer of its own: a stopped output's streaming thread may still be
     // finishing a buffer while the next one starts.
     std::shared_ptr<BeatRenderer> renderer_;
+    // Goes after the pipeline, whose gate then drops what it still reports.
+    std::unique_ptr<Reporter> reporter_;
     std::unique_ptr<PipelineOwner> pipeline_;
 };
