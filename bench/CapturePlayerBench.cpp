@@ -10,7 +10,9 @@
 //
 // BM_SpeedEndOfStream/<speed x 10>: a 7 s clip with sound played at 2.0 and at 0.5, from
 // OnPlayerStarted to OnPlayerEndOfStream with the sound output synchronised to the clock. Target:
-// within 0.1 s of length / speed (3.5 s and 14 s).
+// within 0.1 s of length / speed (3.5 s and 14 s). Measured (3 runs each): 2.0 ends 0.011 s early at
+// most, 0.5 0.003 s late at most; before the sound branch dropped AVI's decoding times, 2.0 ended
+// after 7 s.
 //
 // Run: build/bench/capture_player_bench (VIRECO_AUDIO_SINK is set to the null output, synchronised).
 //

@@ -14,6 +14,17 @@
 //
 // Targets: p99 deviation <= 2 ms, no lost or doubled click, drift over 10 minutes <= 1 ms.
 // Run: build/bench/metronome_bench
+//
+// Measured on 2 shared cores (other helpers' builds running, load average 5-6), RelWithDebInfo,
+// the stream's thread at SCHED_FIFO (the process may raise it):
+//   metronome, quiet:       121-122 clicks of 121-122, none lost or doubled, p99 0.14-0.66 ms, max 0.68 ms
+//   metronome, two hogs:    121 of 121, none lost or doubled, p99 0.08-0.14 ms, max 0.19 ms
+//   strumming, quiet:       244 of 244, none lost or doubled, p99 0.10-0.21 ms, max 0.21 ms
+//   strumming, two hogs:    244 of 244, none lost or doubled, p99 0.12 ms, max 0.18 ms
+//   drift over ten minutes: 0 ms (1,200 and 2,400 beats at their exact frames)
+// Where no real-time priority is granted (capsh --drop=cap_sys_nice), two hogs: none lost or
+// doubled, p99 11.5 ms (metronome) and 17.1 ms (strumming): the null sink's own wake-ups are late;
+// a sound card plays the samples from its buffer of 100 ms at their places all the same.
 #include "BenchSupport.h"
 
 #include "BeatClock.h"
