@@ -33,7 +33,8 @@ public:
     bool FormKeyDown(int key);
     void Image1DragOver(int x, int y);
     // Automatic scrolling and the metronome live in AutoScroll and Metronome, which follow the
-    // switches, the speed slider and the sound choice; a timer tick runs the same as these handlers.
+    // switches, the speed slider and the sound choice; the scroller's tick and each beat of the
+    // metronome's stream run the handlers below.
     void SpeedButton5Click();
     void Timer1Timer();
     void SpeedButton4Click();
