@@ -8,7 +8,13 @@
 // BM_SeekToRandomFrame: setPlayerFramePosition() on the paused clip until the frame asked for
 // reaches frameReady; p50_ms and p95_ms over the run. Target: p95 under 100 ms.
 //
-// Run: build/bench/capture_player_bench (VIRECO_AUDIO_SINK is set to the null output).
+// BM_SpeedEndOfStream/<speed x 10>: a 7 s clip with sound played at 2.0 and at 0.5, from
+// OnPlayerStarted to OnPlayerEndOfStream with the sound output synchronised to the clock. Target:
+// within 0.1 s of length / speed (3.5 s and 14 s). Measured (3 runs each): 2.0 ends 0.011 s early at
+// most, 0.5 0.003 s late at most; before the sound branch dropped AVI's decoding times, 2.0 ended
+// after 7 s.
+//
+// Run: build/bench/capture_player_bench (VIRECO_AUDIO_SINK is set to the null output, synchronised).
 //
 // Measured on 2 shared cores (other builds running in the first), the default unoptimised build,
 // 4 runs:
@@ -28,19 +34,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <vector>
 
 namespace {
 
-bool makeMinute(const QString &path) {
+bool makeClip(const QString &path, int seconds) {
     ParsedPipeline parsed = parsePipeline(
-        QStringLiteral("videotestsrc num-buffers=1500 pattern=ball ! video/x-raw,width=640,height=480,"
+        QStringLiteral("videotestsrc num-buffers=%2 pattern=ball ! video/x-raw,width=640,height=480,"
                        "framerate=25/1 ! jpegenc ! queue ! avimux name=mux ! filesink location=%1 "
-                       "audiotestsrc num-buffers=600 samplesperbuffer=4410 ! audio/x-raw,format=S16LE,"
+                       "audiotestsrc num-buffers=%3 samplesperbuffer=4410 ! audio/x-raw,format=S16LE,"
                        "rate=44100,channels=2 ! queue ! mux.")
-            .arg(path));
+            .arg(path)
+            .arg(seconds * 25)
+            .arg(seconds * 10));
     if (!parsed.pipeline)
         return false;
     gst_element_set_state(parsed.pipeline.get(), GST_STATE_PLAYING);
@@ -55,7 +64,16 @@ bool makeMinute(const QString &path) {
 const QString &minuteClip() {
     static QTemporaryDir dir;
     static const QString path = dir.filePath(QStringLiteral("minute.avi"));
-    static const bool made = makeMinute(path);
+    static const bool made = makeClip(path, 60);
+    static const QString none;
+    return made ? path : none;
+}
+
+// Seven seconds of the same.
+const QString &sevenSecondClip() {
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath(QStringLiteral("seven.avi"));
+    static const bool made = makeClip(path, 7);
     static const QString none;
     return made ? path : none;
 }
@@ -155,5 +173,46 @@ void BM_SeekToRandomFrame(benchmark::State &state) {
     state.counters["max_ms"] = percentile(times, 1.0);
 }
 BENCHMARK(BM_SeekToRandomFrame)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SpeedEndOfStream(benchmark::State &state) {
+    const double speed = double(state.range(0)) / 10;
+    BenchEngine bench;
+    bench.engine.PlayerFileName = sevenSecondClip();
+    bench.engine.AutoStartPlayer = true;
+    if (bench.engine.PlayerFileName.isEmpty()) {
+        state.SkipWithError("the clip could not be made");
+        return;
+    }
+    bench.engine.setPlayerSpeedRatio(speed);
+    std::vector<double> errors;
+    for (auto _ : state) {
+        QEventLoop loop;
+        qint64 started = 0, ended = 0;
+        QObject::connect(&bench.engine, &TCaptureEngine::OnPlayerStarted, &loop,
+                         [&] { started = monotonicNow(); });
+        QObject::connect(&bench.engine, &TCaptureEngine::OnPlayerEndOfStream, &loop, [&] {
+            ended = monotonicNow();
+            loop.quit();
+        });
+        QTimer::singleShot(40'000, &loop, &QEventLoop::quit);
+        if (!bench.engine.OpenPlayer()) {
+            state.SkipWithError("the clip could not be opened");
+            return;
+        }
+        loop.exec();
+        if (!started || !ended) {
+            state.SkipWithError("the clip did not end");
+            return;
+        }
+        const double seconds = (ended - started) / 1e9;
+        state.SetIterationTime(seconds);
+        errors.push_back(seconds - 7.0 / speed);
+        bench.engine.ClosePlayer();
+    }
+    state.counters["expected_s"] = 7.0 / speed;
+    state.counters["max_error_s"] = *std::max_element(
+        errors.begin(), errors.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+}
+BENCHMARK(BM_SpeedEndOfStream)->Arg(20)->Arg(5)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

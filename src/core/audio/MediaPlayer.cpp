@@ -5,6 +5,7 @@
 #include "MonotonicClock.h"
 #include "PipelineOwner.h"
 #include "PipelineParsing.h"
+#include "RateChange.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,12 +126,18 @@ void MediaPlayer::open() {
     gst_util_set_object_arg(G_OBJECT(playbin.get()), "flags", "audio");
     g_object_set(playbin.get(), "uri", uri.get(), "audio-sink", output.get(), nullptr);
     // Without scaletempo a speed still applies, only the pitch goes with it.
-    if (const GstPtr<GstElement> tempo = owned(gst_element_factory_make("scaletempo", nullptr)))
+    const GstPtr<GstElement> tempo = owned(gst_element_factory_make("scaletempo", nullptr));
+    if (tempo)
         g_object_set(playbin.get(), "audio-filter", tempo.get(), nullptr);
 
     auto pipeline = std::make_unique<Pipeline>();
     pipeline->owner = std::make_unique<PipelineOwner>(
         this, std::move(playbin), [this](GstMessage *message) { handleMessage(message); });
+    // Other speeds: the sound keeps to the clock whatever times the demuxer stamped.
+    if (tempo) {
+        const GstPtr<GstPad> tempoPad = staticPad(tempo.get(), "sink");
+        clearDecodingTimes(*pipeline->owner, tempoPad.get());
+    }
     pipeline->watch = std::make_shared<AudioWatch>();
     pipeline->watch->link = pipeline->owner->gate().link();
     pipeline->watch->player = this;

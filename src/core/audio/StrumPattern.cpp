@@ -71,10 +71,6 @@ double StrumPattern::stepSeconds(int beatsPerMinute) const {
     return 60.0 / std::max(beatsPerMinute, 1) / stepsPerBeat_;
 }
 
-int StrumPattern::stepMilliseconds(int beatsPerMinute) const {
-    return static_cast<int>(std::lround(stepSeconds(beatsPerMinute) * 1000.0));
-}
-
 const QList<StrumPattern> &strumPatterns() {
     static const QList<StrumPattern> patterns{
         {QStringLiteral("下"), QStringLiteral("D D D D")},

@@ -37,8 +37,6 @@ public:
 
     // The length of one step at a tempo in beats per minute.
     double stepSeconds(int beatsPerMinute) const;
-    // The same in whole milliseconds, for the clock's timer.
-    int stepMilliseconds(int beatsPerMinute) const;
 
 private:
     QString name_;

@@ -2,6 +2,7 @@
 
 #include "PipelineOwner.h"
 #include "PipelineParsing.h"
+#include "RateChange.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,9 +51,11 @@ struct PlayerSession::Link {
     QString soundOutput;
     std::atomic<double> volume{1.0};
     std::atomic<bool> hasVideo{false}, hasAudio{false};
-    // The picture's branch, made before the pipeline plays so that its callbacks are connected on
-    // the session's thread; the first picture stream takes it.
+    // The picture's and the sound's branches, made before the pipeline plays so that their
+    // callbacks are connected on the session's thread; the first stream of each kind takes its own.
     GstPtr<GstElement> videoBranch;
+    GstPtr<GstElement> audioBranch;
+    QString audioError; // why there is no sound branch: told when a sound stream comes
     std::mutex mutex;
     GstPtr<GstSample> newest; // the frame waiting for the session's thread, guarded by mutex
     bool posted = false;      // a call to take it is on its way, guarded by mutex
@@ -161,16 +164,10 @@ void PlayerSession::addBranch(GstElement *decoder, GstPad *pad, gpointer data) {
         return;
     if ((video ? link.hasVideo : link.hasAudio).exchange(true))
         return;
-    QString error = QStringLiteral("no branch");
-    GstPtr<GstElement> branch =
-        video ? std::move(link.videoBranch)
-              : branchFrom(QStringLiteral("audioconvert ! scaletempo ! audioconvert ! audioresample "
-                                          "! volume name=outputvolume volume=%1 ! %2")
-                               .arg(link.volume.load())
-                               .arg(link.soundOutput),
-                           error);
+    GstPtr<GstElement> branch = std::move(video ? link.videoBranch : link.audioBranch);
     if (!branch) {
-        GST_ELEMENT_ERROR(decoder, CORE, PAD, ("%s", error.toUtf8().constData()), (nullptr));
+        const QByteArray error = (video ? QStringLiteral("no branch") : link.audioError).toUtf8();
+        GST_ELEMENT_ERROR(decoder, CORE, PAD, ("%s", error.constData()), (nullptr));
         return;
     }
     GstElement *pipeline = GST_ELEMENT_PARENT(decoder);
@@ -192,6 +189,11 @@ bool PlayerSession::start() {
         branchFrom(QStringLiteral("videoconvert ! video/x-raw,format=BGRx "
                                   "! appsink name=frames sync=true max-buffers=1 enable-last-sample=false"),
                    error);
+    link_->audioBranch = branchFrom(QStringLiteral("audioconvert ! scaletempo ! audioconvert ! audioresample "
+                                                   "! volume name=outputvolume volume=%1 ! %2")
+                                        .arg(link_->volume.load())
+                                        .arg(link_->soundOutput),
+                                    link_->audioError);
     if (!pipeline || !decoder || !link_->videoBranch) {
         if (decoder)
             gst_object_unref(gst_object_ref_sink(decoder));
@@ -204,6 +206,11 @@ bool PlayerSession::start() {
                                                 [this](GstMessage *message) { handle(message); });
     link_->link = pipeline_->gate().link();
     attachFrameSink(link_->videoBranch.get());
+    // Other speeds: the sound keeps to the clock as the pictures do.
+    if (link_->audioBranch) {
+        const GstPtr<GstPad> soundPad = staticPad(link_->audioBranch.get(), "sink");
+        clearDecodingTimes(*pipeline_, soundPad.get());
+    }
     pipeline_->connectSignal(decoder, "pad-added", G_CALLBACK(addBranch), link_);
     if (pipeline_->setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         stop();

@@ -1,42 +1,68 @@
 #include "Metronome.h"
 
-#include "AudioService.h"
 #include "BrowserRules.h"
 #include "ProgramFolder.h"
 #include "Sounds.h"
+
+#include <QFile>
 
 QString Metronome::defaultSound() {
     return QStringLiteral("默认声音");
 }
 
-Metronome::Metronome(std::function<AudioService &()> audio, QObject *parent)
-    : QObject(parent), audio_(std::move(audio)) {
-    // A coarse timer would let the beats wander by several milliseconds.
-    timer_.setTimerType(Qt::PreciseTimer);
+Metronome::Metronome(QObject *parent) : QObject(parent) {
+    clock_.setMuted(true);
+    connect(&clock_, &BeatClock::beat, this,
+            [this](const BeatEvent &event) { emit beat(event.streamTimeNs, event.sounded); });
+    // An output that cannot play is a sound that cannot be played.
+    connect(&clock_, &BeatClock::outputError, this, [this] { emit soundFailed(); });
+    loadSound();
 }
 
 void Metronome::start(int intervalMs) {
-    audio_().prepare();
     engaged_ = true;
-    timer_.setInterval(intervalMs);
-    timer_.start();
-    emit started(intervalMs);
+    intervalMs_ = intervalMs;
+    // A sound file may have come since it was chosen.
+    loadSound();
+    clock_.setInterval(intervalMs / 1000.0);
+    clock_.setMuted(false);
+    const bool wasRunning = clock_.isRunning();
+    clock_.start(BeatClock::FirstBeat::AfterInterval);
+    if (!wasRunning && clock_.isRunning())
+        emit started(intervalMs);
 }
 
 void Metronome::stop() {
     engaged_ = false;
-    if (!timer_.isActive())
+    clock_.setMuted(true);
+    if (!clock_.isRunning())
         return;
-    timer_.stop();
+    clock_.stop();
     emit stopped();
 }
 
 void Metronome::setEngaged(bool engaged) {
     engaged_ = engaged;
+    clock_.setMuted(!engaged);
 }
 
 void Metronome::setSound(const QString &name) {
     sound_ = name;
+    loadSound();
+}
+
+void Metronome::loadSound() {
+    QByteArray wave;
+    if (sound_ == defaultSound()) {
+        wave = builtInClick();
+    } else {
+        QFile file(findProgramFile(metronomeSoundPath(sound_)));
+        if (file.open(QIODevice::ReadOnly))
+            wave = file.readAll();
+    }
+    MixerSamples samples = SoundMixer::decode(wave);
+    soundMissing_ = !samples;
+    clock_.setSounds(std::make_shared<const BeatSounds>(BeatSounds{{std::move(samples)}, 0}));
 }
 
 void Metronome::tick() {
@@ -44,9 +70,6 @@ void Metronome::tick() {
         stop();
         return;
     }
-    const bool played = sound_ == defaultSound()
-                            ? audio_().playClip(builtInClick())
-                            : audio_().playFile(findProgramFile(metronomeSoundPath(sound_)));
-    if (!played)
+    if (soundMissing_)
         emit soundFailed();
 }

@@ -1,59 +1,60 @@
 #pragma once
 
+#include "BeatClock.h"
+
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <functional>
-
-class AudioService;
-
-// The browser's metronome: a precise beat timer that plays the chosen sound at every tick, without
-// waiting for it to end.
+// The browser's metronome: the chosen sound mixed into one continuous audio stream at every beat
+// (a BeatClock), so that the beat holds however busy the window or the machine is. A new sound is
+// heard from the next beat; the first beat comes one interval after the start.
 //
-// Being engaged (the player's switch being down) is apart from the timer running: a metronome that is
-// disengaged while it runs stays silent and stops at its next tick, and one that is engaged sounds at
-// a tick even before it was started.
+// Being engaged (the player's switch being down) is apart from running: a metronome that is
+// disengaged while it runs is silent from its next beat on, and its owner stops it there (tick()).
 class Metronome : public QObject {
     Q_OBJECT
 public:
     // The name of the built-in click; any other name is a file of the sound folder.
     static QString defaultSound();
 
-    // The audio service is asked for at the first start or beat, so that a metronome nobody starts
-    // never starts the audio output.
-    explicit Metronome(std::function<AudioService &()> audio, QObject *parent = nullptr);
+    explicit Metronome(QObject *parent = nullptr);
 
-    // Prepares the audio output, so that the first beat is not late, engages and starts beating
-    // every intervalMs milliseconds; the first beat comes one interval later.
+    // Engages and starts beating every intervalMs milliseconds; the first beat comes one interval
+    // later. The audio output starts here, so a metronome nobody starts never starts it.
     void start(int intervalMs);
     // Stops beating at once and disengages.
     void stop();
 
     void setEngaged(bool engaged);
     bool isEngaged() const { return engaged_; }
-    bool isRunning() const { return timer_.isActive(); }
-    int interval() const { return timer_.interval(); }
+    bool isRunning() const { return clock_.isRunning(); }
+    int interval() const { return intervalMs_; }
 
-    // Read at every tick, so a new choice is heard at the next beat.
+    // Heard from the next beat on. A name whose file cannot be read beats in silence, and each of
+    // its beats is told through soundFailed().
     void setSound(const QString &name);
     QString sound() const { return sound_; }
 
-    // The beat timer. Its owner runs tick() at every timeout, under the owner's own error handling.
-    QTimer *timer() { return &timer_; }
+    BeatClock &clock() { return clock_; }
 
-    // One beat: plays the sound when engaged, otherwise stops.
+    // What follows a beat of the stream, run by the owner on beat() under its own error handling:
+    // a disengaged metronome stops; an engaged one whose sound is missing says so.
     void tick();
 
 signals:
     void started(int intervalMs);
     void stopped();
+    // A beat went into the stream, to be heard when the output reaches streamTimeNs.
+    void beat(qint64 streamTimeNs, bool sounded);
     // A beat whose sound could not be played.
     void soundFailed();
 
 private:
-    std::function<AudioService &()> audio_;
-    QTimer timer_{this}; // a child, so that it is found among the owner's objects
+    void loadSound();
+
+    BeatClock clock_{BeatClock::Overlap::Cut};
     QString sound_ = defaultSound();
+    bool soundMissing_ = false;
     bool engaged_ = false;
+    int intervalMs_ = 0;
 };

@@ -283,6 +283,30 @@ TEST_F(MediaPlayerTest, TheSpeedMovesThePositionAgainstTheClock) {
     }
 }
 
+// Picture-less songs at another speed, played into an output synchronised to the clock: the song
+// ends after its length over the speed, the sound paced by the output.
+TEST_F(MediaPlayerTest, AtAnotherSpeedASongEndsInItsLengthOverTheSpeed) {
+    const struct {
+        const char *name;
+        int percent;
+    } cases[] = {{"one.wav", 150}, {"one.mp3", 50}};
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        MediaPlayer player;
+        QSignalSpy started(&player, &MediaPlayer::firstAudio);
+        qint64 endedAt = 0;
+        QObject::connect(&player, &MediaPlayer::notify, [&] { endedAt = monotonicNow(); });
+        player.setSpeedPercent(entry.percent);
+        player.setFileName(path(entry.name));
+        player.open();
+        player.play();
+        ASSERT_TRUE(waitForSignals(started));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return endedAt != 0; }, 10000));
+        const double seconds = double(endedAt - started.first().first().toLongLong()) / 1e9;
+        EXPECT_NEAR(seconds, 100.0 / entry.percent, 0.1);
+    }
+}
+
 TEST_F(MediaPlayerTest, TheLoopReturnsToItsStartUntilItIsCleared) {
     constexpr qint64 a = 200;
     constexpr qint64 b = 600;

@@ -50,10 +50,10 @@ TEST(StrumPatternTest, TheStrokesOfEachTick) {
             gaps += char('0' + pattern.ticksToNextStroke(tick));
         EXPECT_EQ(strokes, c.twoBars) << c.name;
         EXPECT_EQ(gaps, c.nextGaps) << c.name;
-        EXPECT_EQ(pattern.stepMilliseconds(90), c.stepMsAt90) << c.name;
+        EXPECT_NEAR(pattern.stepSeconds(90) * 1000, c.stepMsAt90, 0.5) << c.name;
     }
     EXPECT_EQ(patternNamed(QStringLiteral("民谣 下 下上 上下上")).notation(), QStringLiteral("D- DU -U DU"));
-    EXPECT_EQ(patternNamed(QStringLiteral("下")).stepMilliseconds(120), 500);
+    EXPECT_DOUBLE_EQ(patternNamed(QStringLiteral("下")).stepSeconds(120), 0.5);
 }
 
 TEST(StrumPatternTest, NotationsThatAreNoPattern) {

@@ -1,6 +1,7 @@
 #include "AviStreams.h"
 #include "AviSummary.h"
 #include "BackgroundStop.h"
+#include "MonotonicClock.h"
 #include "PipelineParsing.h"
 #include "PlayerSession.h"
 #include "RecordingFixture.h"
@@ -412,6 +413,29 @@ TEST_F(PlayerTest, SpeedKeepsThePitch) {
             crossings += (samples[i - 1] < 0) != (samples[i] < 0);
         EXPECT_NEAR(crossings / 2.0 / seconds, 440, 20);
     }
+}
+
+// At another speed a clip with sound keeps picture and sound on one clock: with the sound output
+// synchronised to it, the clip ends after its length over the speed, timed on that clock.
+TEST_F(PlayerTest, AClipWithSoundEndsInItsLengthOverTheSpeed) {
+    const QString clip = mjpeg(); // two seconds, pictures and a tone, as AVI stamps them
+    for (const double speed : {2.0, 0.5}) {
+        SCOPED_TRACE(speed);
+        engine->setPlayerSpeedRatio(speed);
+        QSignalSpy started(engine.get(), &TCaptureEngine::OnPlayerStarted);
+        qint64 startedAt = 0;
+        const QMetaObject::Connection timing = QObject::connect(
+            engine.get(), &TCaptureEngine::OnPlayerStarted, [&] { startedAt = monotonicNow(); });
+        ASSERT_TRUE(openRunning(clip)) << errorLines().toStdString();
+        ASSERT_TRUE(waitForEnd());
+        const double seconds = (monotonicNow() - startedAt) / 1e9;
+        QObject::disconnect(timing);
+        EXPECT_NEAR(seconds, 2.0 / speed, 0.1);
+        EXPECT_EQ(engine->PlayerFramePosition(), 50);
+        engine->ClosePlayer();
+        waitForBackgroundStops();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errorLines().toStdString();
 }
 
 TEST_F(PlayerTest, AMissingFileIsReportedAsNotFound) {

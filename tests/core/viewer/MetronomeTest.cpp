@@ -1,33 +1,50 @@
 #include "Metronome.h"
-#include "AudioService.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Real audio pipelines into the null output the test program sets up.
+// The metronome's own audio stream into the null output the test program sets up, synchronised
+// to the clock: beats are reported as the stream is made.
 class MetronomeTest : public ::testing::Test {
 protected:
-    AudioService audio;
-    Metronome metronome{[this]() -> AudioService & { return audio; }};
+    // Waits for the next beat the stream reports.
+    BeatEvent nextBeat() {
+        const qsizetype before = beats.size();
+        if (!QTest::qWaitFor([&] { return beats.size() > before; }, 5000))
+            return {-1};
+        return beats.at(before).first().value<BeatEvent>();
+    }
+
+    Metronome metronome;
     QSignalSpy started{&metronome, &Metronome::started};
     QSignalSpy stopped{&metronome, &Metronome::stopped};
     QSignalSpy failed{&metronome, &Metronome::soundFailed};
-    QSignalSpy clips{&audio, &AudioService::clipStarted};
+    QSignalSpy beats{&metronome.clock(), &BeatClock::beat};
 };
 
-TEST_F(MetronomeTest, StartsAtTheIntervalAndStops) {
-    EXPECT_EQ(metronome.timer()->timerType(), Qt::PreciseTimer);
+TEST_F(MetronomeTest, BeatsInTheStreamFromOneIntervalAfterTheStartAndStops) {
     EXPECT_FALSE(metronome.isRunning());
+    EXPECT_EQ(metronome.sound(), QStringLiteral("默认声音"));
 
-    metronome.start(375);
+    metronome.start(100);
     EXPECT_TRUE(metronome.isRunning());
     EXPECT_TRUE(metronome.isEngaged());
-    EXPECT_EQ(metronome.interval(), 375);
+    EXPECT_EQ(metronome.interval(), 100);
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started.first().first().toInt(), 375);
+    EXPECT_EQ(started.first().first().toInt(), 100);
+
+    const BeatEvent first = nextBeat();
+    EXPECT_EQ(first.number, 0);
+    EXPECT_EQ(first.streamTimeNs, 100'000'000);
+    EXPECT_TRUE(first.sounded);
+    EXPECT_EQ(nextBeat().streamTimeNs, 200'000'000);
+    metronome.tick();
+    EXPECT_TRUE(metronome.isRunning());
+    EXPECT_TRUE(failed.isEmpty());
 
     metronome.stop();
     EXPECT_FALSE(metronome.isRunning());
@@ -37,42 +54,42 @@ TEST_F(MetronomeTest, StartsAtTheIntervalAndStops) {
     EXPECT_EQ(stopped.size(), 1);
 }
 
-TEST_F(MetronomeTest, TheBuiltInClickReachesTheOutput) {
-    EXPECT_EQ(metronome.sound(), QStringLiteral("默认声音"));
-    metronome.start(1000);
-    metronome.tick();
-    ASSERT_TRUE(clips.wait(5000));
-    EXPECT_TRUE(failed.isEmpty());
-}
-
-// A sound file that does not exist makes every attempt to play visible at once.
-TEST_F(MetronomeTest, TicksSoundOnlyWhileEngaged) {
-    metronome.setSound(QStringLiteral("no such sound"));
-    metronome.tick();
-    EXPECT_TRUE(failed.isEmpty());
-
-    metronome.start(500);
-    metronome.tick();
-    EXPECT_EQ(failed.size(), 1);
-    // The metronome keeps beating; the next tick tries again.
-    EXPECT_TRUE(metronome.isRunning());
-
-    // Disengaged while running: silent, and the next tick stops it.
+TEST_F(MetronomeTest, DisengagedItFallsSilentAndStopsAtItsNextBeat) {
+    metronome.start(100);
+    ASSERT_TRUE(nextBeat().sounded);
     metronome.setEngaged(false);
+    // The next beat not yet in the stream is silent; the owner's tick then stops the metronome.
+    BeatEvent beat;
+    do
+        beat = nextBeat();
+    while (beat.number >= 0 && beat.sounded);
+    ASSERT_GE(beat.number, 0);
     EXPECT_TRUE(metronome.isRunning());
     metronome.tick();
     EXPECT_FALSE(metronome.isRunning());
     EXPECT_EQ(stopped.size(), 1);
-
-    // A tick after stop does nothing at all.
+    // A tick after the stop does nothing at all.
     metronome.tick();
     EXPECT_EQ(stopped.size(), 1);
-    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.isEmpty());
+}
 
-    // Engaged without running, a tick still sounds.
-    metronome.setEngaged(true);
+TEST_F(MetronomeTest, AMissingSoundBeatsInSilenceAndSaysSoAtEachBeat) {
+    metronome.setSound(QStringLiteral("no such sound"));
+    metronome.start(100);
+    EXPECT_FALSE(nextBeat().sounded);
     metronome.tick();
-    EXPECT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed.size(), 1);
+    // The metronome keeps beating; the next choice is heard from a later beat.
+    EXPECT_TRUE(metronome.isRunning());
+    metronome.setSound(QStringLiteral("默认声音"));
+    BeatEvent beat;
+    do
+        beat = nextBeat();
+    while (beat.number >= 0 && !beat.sounded);
+    ASSERT_GE(beat.number, 0);
+    metronome.tick();
+    EXPECT_EQ(failed.size(), 1);
 }
 
 } // namespace

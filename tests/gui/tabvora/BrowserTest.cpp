@@ -4,7 +4,13 @@
 #include "PictureControl.h"
 #include "UserInput.h"
 
-#include "AudioService.h"
+#include "Metronome.h"
+#include "PipelineOwner.h"
+#include "Sounds.h"
+
+#include <QTest>
+
+#include <mutex>
 
 #include <QComboBox>
 #include <QLabel>
@@ -72,7 +78,7 @@ TEST_F(BrowserTest, RefusedSpeedsShowTheMessageAndSoundNothing) {
         browser->SpeedButton4Click();
         EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("请输入一个有效的数值，在1到220之间")})
             << speed;
-        EXPECT_FALSE(browser->Timer2->isActive()) << speed;
+        EXPECT_FALSE(browser->Timer2->isRunning()) << speed;
         EXPECT_TRUE(browser->SpeedButton4->isChecked()) << speed;
         browser->SpeedButton4->setChecked(false);
     }
@@ -84,7 +90,7 @@ TEST_F(BrowserTest, MetronomeStartsWithTheIntervalAndStopsWhenReleased) {
     browser->SpeedButton4->click();
     EXPECT_EQ(browser->Label1->text(), QStringLiteral("375"));
     EXPECT_EQ(browser->Timer2->interval(), 375);
-    EXPECT_TRUE(browser->Timer2->isActive());
+    EXPECT_TRUE(browser->Timer2->isRunning());
 
     // A new speed waits for the switch to be pressed again.
     browser->Edit1->setText(QStringLiteral("60"));
@@ -92,27 +98,98 @@ TEST_F(BrowserTest, MetronomeStartsWithTheIntervalAndStopsWhenReleased) {
     EXPECT_EQ(browser->Timer2->interval(), 375);
 
     browser->SpeedButton4->click();
-    EXPECT_FALSE(browser->Timer2->isActive());
+    EXPECT_FALSE(browser->Timer2->isRunning());
 }
 
-TEST_F(BrowserTest, MetronomeTickPlaysTheChosenSound) {
+TEST_F(BrowserTest, TheSwitchPutsClicksIntoTheStreamAndTheLightShowsThem) {
     auto browser = openBrowser();
-    QSignalSpy started(&audioService(), &AudioService::clipStarted);
-    browser->SpeedButton4->setChecked(true);
-    browser->Timer2Timer();
-    ASSERT_TRUE(started.wait(5000));
+    browser->Edit1->setText(QStringLiteral("219"));
+    browser->SpeedButton4->click();
+    ASSERT_TRUE(browser->Timer2->isRunning());
+    EXPECT_EQ(browser->Label1->text(), QStringLiteral("274"));
+
+    // Where sound starts after silence in what reaches the output, by the stream's frames.
+    struct Onsets {
+        std::mutex lock;
+        std::vector<qint64> frames;
+        qint64 silentFrames = 441;
+    };
+    auto onsets = std::make_shared<Onsets>();
+    PipelineOwner *output = browser->Timer2->clock().output();
+    ASSERT_TRUE(output);
+    const GstPtr<GstElement> sink = elementByName(output->get(), "output");
+    const GstPtr<GstPad> pad = staticPad(sink.get(), "sink");
+    output->addProbe(
+        pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
+            Onsets &onsets = PipelineOwner::dataOf<Onsets>(data);
+            GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            GstMapInfo map;
+            if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+                return GST_PAD_PROBE_OK;
+            const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+            const auto first =
+                qint64(gst_util_uint64_scale(GST_BUFFER_PTS(buffer), BeatRenderer::sampleRate, GST_SECOND));
+            const std::lock_guard guard(onsets.lock);
+            for (gsize i = 0; i < map.size / sizeof(qint16); i += BeatRenderer::channels) {
+                // Sound after 10 ms of silence: a click's own zero crossings are no onsets.
+                if (samples[i] == 0) {
+                    ++onsets.silentFrames;
+                    continue;
+                }
+                if (onsets.silentFrames >= 441)
+                    onsets.frames.push_back(first + qint64(i / BeatRenderer::channels));
+                onsets.silentFrames = 0;
+            }
+            gst_buffer_unmap(buffer, &map);
+            return GST_PAD_PROBE_OK;
+        },
+        onsets);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard guard(onsets->lock);
+            return onsets->frames.size() >= 2;
+        },
+        10000));
+    {
+        // The click's first sound sits on the beat: 274 ms apart, the first one interval after the press.
+        const MixerSamples click = SoundMixer::decode(builtInClick());
+        qint64 lead = 0;
+        while ((*click)[static_cast<std::size_t>(lead * 2)] == 0)
+            ++lead;
+        const std::lock_guard guard(onsets->lock);
+        EXPECT_EQ(onsets->frames[0], 12083 + lead);
+        EXPECT_EQ(onsets->frames[1], 24167 + lead);
+    }
+
+    // The light: on when the output reaches a beat, off a moment later.
+    browser->BeatLightOff();
+    browser->ShowBeat(0);
+    EXPECT_TRUE(browser->isBeatLit());
+    browser->BeatLightOff();
+    EXPECT_FALSE(browser->isBeatLit());
+    browser->ShowBeat(browser->Timer2->clock().outputPosition() + 60'000'000'000);
+    EXPECT_FALSE(browser->isBeatLit());
+    ASSERT_TRUE(browser->BeatLightTimer->isActive());
+    EXPECT_GT(browser->BeatLightTimer->interval(), 50'000);
+    browser->BeatHeard();
+    EXPECT_TRUE(browser->isBeatLit());
+
+    browser->SpeedButton4->click();
+    EXPECT_FALSE(browser->Timer2->isRunning());
+    EXPECT_EQ(browser->Timer2->clock().output(), nullptr);
 }
 
 TEST_F(BrowserTest, TheTwoSwitchesExcludeEachOther) {
     auto browser = openBrowser();
     browser->SpeedButton4->click();
-    EXPECT_TRUE(browser->Timer2->isActive());
+    EXPECT_TRUE(browser->Timer2->isRunning());
     browser->SpeedButton5->click();
     EXPECT_FALSE(browser->SpeedButton4->isChecked());
     EXPECT_TRUE(browser->Timer1->isActive());
     // The metronome falls silent at its next tick.
     browser->Timer2Timer();
-    EXPECT_FALSE(browser->Timer2->isActive());
+    EXPECT_FALSE(browser->Timer2->isRunning());
 
     browser->SpeedButton4->click();
     EXPECT_FALSE(browser->SpeedButton5->isChecked());
@@ -261,11 +338,11 @@ TEST_F(BrowserKeysTest, KeysLeaveTheMetronomeAndTheScrollingAsTheyWere) {
     };
 
     browser->SpeedButton4->click();
-    ASSERT_TRUE(browser->Timer2->isActive());
+    ASSERT_TRUE(browser->Timer2->isRunning());
     pressAll();
     EXPECT_TRUE(browser->SpeedButton4->isChecked());
     EXPECT_FALSE(browser->SpeedButton5->isChecked());
-    EXPECT_TRUE(browser->Timer2->isActive());
+    EXPECT_TRUE(browser->Timer2->isRunning());
     EXPECT_EQ(browser->Timer2->interval(), 1000);
     EXPECT_EQ(browser->TrackBar1->value(), 2);
     EXPECT_EQ(browser->ComboBox1->currentIndex(), 0);
@@ -303,7 +380,7 @@ TEST_F(BrowserKeysTest, EscapeCloses) {
     pressKey(browser->ScrollBox1, Qt::Key_Escape);
     EXPECT_FALSE(browser->isVisible());
     EXPECT_EQ(browser->result(), int(QDialog::Rejected));
-    EXPECT_FALSE(browser->Timer2->isActive());
+    EXPECT_FALSE(browser->Timer2->isRunning());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "FullScreenBrowser.h"
 
-#include "AudioService.h"
 #include "AutoScroll.h"
 #include "BrowserRules.h"
 #include "Dialogs.h"
@@ -30,6 +29,7 @@ namespace {
 
 constexpr int wheelLine = 8;
 const QString speedMessage = QStringLiteral("请输入一个有效的数值，在1到220之间");
+constexpr int beatLightMs = 100;
 
 QToolButton *switchButton(QWidget *parent, const char *name, const QString &text) {
     auto *button = named(new QToolButton(parent), name);
@@ -72,8 +72,8 @@ bool editsText(const QObject *receiver, int key) {
 
 TForm3::TForm3(const QImage &picture, QWidget *parent)
     : QDialog(parent, Qt::Window), ScrollBox1(named(new QScrollArea(this), "ScrollBox1")),
-      Image1(named(new TImage, "Image1")), Panel1(named(new QWidget(this), "Panel1")), canvas_(new QWidget),
-      metronome_(new Metronome(audioService, this)), scroller_(new AutoScroll(this)) {
+      Image1(named(new TImage, "Image1")), Panel1(named(new QWidget(this), "Panel1")),
+      Timer2(named(new Metronome(this), "Timer2")), canvas_(new QWidget), scroller_(new AutoScroll(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("浏览曲谱"));
     setWindowState(Qt::WindowMaximized);
@@ -117,12 +117,18 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
         zoomButton(Panel1, "SpeedButton3", QStringLiteral("等大"), QStyle::SP_TitleBarNormalButton);
     Label1 = named(new QLabel(Panel1), "Label1");
     Label1->setVisible(false);
+    BeatLight = named(new QLabel(QStringLiteral("●"), Panel1), "BeatLight");
+    BeatLight->setAccessibleName(QStringLiteral("节拍指示"));
+    BeatLight->setToolTip(QStringLiteral("节拍指示"));
+    BeatLight->setAlignment(Qt::AlignCenter);
+    BeatLight->setFixedWidth(24);
+    BeatLightOff();
 
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 2, 4, 2);
     for (QWidget *widget :
-         std::initializer_list<QWidget *>{ComboBox1, Label2, Edit1, SpeedButton4, Label3, TrackBar1,
-                                          SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
+         std::initializer_list<QWidget *>{ComboBox1, Label2, Edit1, SpeedButton4, BeatLight, Label3,
+                                          TrackBar1, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
         bar->addWidget(widget);
     bar->addStretch(1);
     auto *layout = new QVBoxLayout(this);
@@ -132,7 +138,12 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     layout->addWidget(Panel1);
 
     Timer1 = named(scroller_->timer(), "Timer1");
-    Timer2 = named(metronome_->timer(), "Timer2");
+    BeatLightTimer = named(new QTimer(this), "BeatLightTimer");
+    BeatLightTimer->setSingleShot(true);
+    BeatLightTimer->setTimerType(Qt::PreciseTimer);
+    beatLightOff_ = new QTimer(this);
+    beatLightOff_->setSingleShot(true);
+    beatLightOff_->setInterval(beatLightMs);
     // The scroller and the metronome follow their switches, the speed slider and the sound choice.
     scroller_->setStep(TrackBar1->value());
     connect(TrackBar1, &QSlider::valueChanged, scroller_, &AutoScroll::setStep);
@@ -142,11 +153,19 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
         bar->setValue(bar->value() + step);
     });
     connect(Timer1, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer1Timer));
-    connect(Timer2, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer2Timer));
-    metronome_->setSound(ComboBox1->currentText());
-    connect(ComboBox1, &QComboBox::currentTextChanged, metronome_, &Metronome::setSound);
-    connect(SpeedButton4, &QToolButton::toggled, metronome_, &Metronome::setEngaged);
-    connect(metronome_, &Metronome::soundFailed, this, [] { QApplication::beep(); });
+    connect(Timer2, &Metronome::beat, this, [this](qint64 streamTimeNs, bool sounded) {
+        runGuarded([&] {
+            Timer2Timer();
+            if (sounded && Timer2->isRunning())
+                ShowBeat(streamTimeNs);
+        });
+    });
+    connect(BeatLightTimer, &QTimer::timeout, this, guardedSlot(this, &TForm3::BeatHeard));
+    connect(beatLightOff_, &QTimer::timeout, this, guardedSlot(this, &TForm3::BeatLightOff));
+    Timer2->setSound(ComboBox1->currentText());
+    connect(ComboBox1, &QComboBox::currentTextChanged, Timer2, &Metronome::setSound);
+    connect(SpeedButton4, &QToolButton::toggled, Timer2, &Metronome::setEngaged);
+    connect(Timer2, &Metronome::soundFailed, this, [] { QApplication::beep(); });
 
     connect(SpeedButton1, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton1Click));
     connect(SpeedButton2, &QToolButton::clicked, this, guardedSlot(this, &TForm3::SpeedButton2Click));
@@ -315,7 +334,7 @@ void TForm3::SpeedButton4Click() {
         return;
     }
     if (!SpeedButton4->isChecked()) {
-        metronome_->stop();
+        Timer2->stop();
         return;
     }
     const int speed = parseSpeed(Edit1->text());
@@ -325,15 +344,43 @@ void TForm3::SpeedButton4Click() {
     }
     const int interval = beatInterval(speed);
     Label1->setText(QString::number(interval));
-    metronome_->start(interval);
+    Timer2->start(interval);
 }
 
 void TForm3::Timer2Timer() {
-    metronome_->tick();
+    Timer2->tick();
+}
+
+void TForm3::ShowBeat(qint64 streamTimeNs) {
+    // The beat went into the stream ahead of the output; it is seen when it is heard.
+    const qint64 until = Timer2->clock().untilHeard(streamTimeNs);
+    if (until <= 0) {
+        BeatHeard();
+        return;
+    }
+    BeatLightTimer->start(static_cast<int>((until + 999'999) / 1'000'000));
+}
+
+void TForm3::BeatHeard() {
+    BeatLight->setProperty("lit", true);
+    BeatLight->setStyleSheet(QStringLiteral("color: #e03000;"));
+    beatLightOff_->start();
+}
+
+void TForm3::BeatLightOff() {
+    BeatLight->setProperty("lit", false);
+    BeatLight->setStyleSheet(QStringLiteral("color: palette(mid);"));
+}
+
+bool TForm3::isBeatLit() const {
+    return BeatLight->property("lit").toBool();
 }
 
 void TForm3::FormClose() {
-    metronome_->stop();
+    Timer2->stop();
+    BeatLightTimer->stop();
+    beatLightOff_->stop();
+    BeatLightOff();
 }
 
 void TForm3::done(int result) {

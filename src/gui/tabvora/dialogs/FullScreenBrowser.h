@@ -33,11 +33,19 @@ public:
     bool FormKeyDown(int key);
     void Image1DragOver(int x, int y);
     // Automatic scrolling and the metronome live in AutoScroll and Metronome, which follow the
-    // switches, the speed slider and the sound choice; a timer tick runs the same as these handlers.
+    // switches, the speed slider and the sound choice; the scroller's tick and each beat of the
+    // metronome's stream run the handlers below.
     void SpeedButton5Click();
     void Timer1Timer();
     void SpeedButton4Click();
+    // Each beat of the metronome's audio stream: the metronome stops there once its switch is up.
     void Timer2Timer();
+    // The beat indicator: a beat put into the stream lights it when the output reaches the beat
+    // (BeatLightTimer then runs BeatHeard), and it goes dark a moment later (BeatLightOff).
+    void ShowBeat(qint64 streamTimeNs);
+    void BeatHeard();
+    void BeatLightOff();
+    bool isBeatLit() const;
     void FormClose();
 
     QScrollArea *ScrollBox1;
@@ -52,8 +60,11 @@ public:
     QToolButton *SpeedButton5;
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
     QLabel *Label1;
-    QTimer *Timer1; // the scroller's clock
-    QTimer *Timer2; // the metronome's beat timer
+    QLabel *BeatLight; // lights at each beat heard
+    QTimer *Timer1;    // the scroller's clock
+    // The metronome: its beats are kept by the audio stream, not by a timer of the window.
+    Metronome *Timer2;
+    QTimer *BeatLightTimer; // until the output reaches the beat
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,8 +79,8 @@ private:
     void releaseOther(QToolButton *pressed);
 
     QWidget *canvas_;
-    Metronome *metronome_;
     AutoScroll *scroller_;
+    QTimer *beatLightOff_; // how long the light stays
     ZoomLimits zoomLimits_;
     bool dragging_ = false;
 };

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -37,6 +36,8 @@ constexpr std::array<std::pair<const char *, const char *>, StrummingGuitarPage:
 constexpr double dampSeconds = 0.04;
 // Strokes kept ready; a change of tempo makes new lengths, so the old ones go now and then.
 constexpr qsizetype soundCacheLimit = 64;
+// Bars handed to the clock that its strokes may still name: those still in the stream.
+constexpr qsizetype barsKept = 16;
 
 const QColor currentSlotColour(255, 233, 168);
 
@@ -54,7 +55,8 @@ QString arrowOf(Stroke stroke) {
 
 } // namespace
 
-StrummingGuitarPage::StrummingGuitarPage(QWidget *parent) : QWidget(parent), mixer_(new SoundMixer(this)) {
+StrummingGuitarPage::StrummingGuitarPage(QWidget *parent)
+    : QWidget(parent), clock_(new BeatClock(BeatClock::Overlap::Ring, this)) {
     setObjectName(QStringLiteral("StrummingGuitarPage"));
     // The page takes the number keys itself, so a click on its background gives it the focus.
     setFocusPolicy(Qt::StrongFocus);
@@ -158,10 +160,8 @@ StrummingGuitarPage::StrummingGuitarPage(QWidget *parent) : QWidget(parent), mix
     layout->addLayout(slotGrid);
     layout->addWidget(hint);
 
-    strumTimer = named(new QTimer(this), "StrumTimer");
-    strumTimer->setTimerType(Qt::PreciseTimer);
-    strumTimer->setInterval(pattern().stepMilliseconds(defaultTempo));
-    connect(strumTimer, &QTimer::timeout, this, guardedSlot(this, &StrummingGuitarPage::strumTimerTimer));
+    clock_->setObjectName(QStringLiteral("StrumClock"));
+    connect(clock_, &BeatClock::beat, this, guardedSlot(this, &StrummingGuitarPage::strokePlayed));
     connect(playButton, &QPushButton::clicked, this,
             guardedSlot(this, &StrummingGuitarPage::playButtonClick));
     connect(stopButton, &QPushButton::clicked, this,
@@ -236,7 +236,7 @@ void StrummingGuitarPage::chordChanged(int slot) {
         return;
     showCurrentChord();
     if (isPlaying())
-        prepareNextStroke();
+        updateStrokes(false);
 }
 
 QString StrummingGuitarPage::chordName(int slot) const {
@@ -269,7 +269,7 @@ void StrummingGuitarPage::selectSlot(int slot) {
     }
     showCurrentChord();
     if (isPlaying())
-        prepareNextStroke();
+        updateStrokes(false);
 }
 
 void StrummingGuitarPage::showCurrentChord() {
@@ -285,23 +285,26 @@ const StrumPattern &StrummingGuitarPage::pattern() const {
     return strumPatterns()[std::max(0, patternBox->currentIndex())];
 }
 
+double StrummingGuitarPage::stepSeconds() const {
+    return pattern().stepSeconds(tempoBox->value());
+}
+
 bool StrummingGuitarPage::isPlaying() const {
-    return strumTimer->isActive();
+    return clock_->isRunning();
 }
 
 void StrummingGuitarPage::playButtonClick() {
     if (!data_ || isPlaying())
         return;
-    tick_ = 0;
     lastStroke_ = Stroke::Rest;
     lastStrokeNotes_.clear();
-    mixer_->prepare();
-    strumTimer->start(pattern().stepMilliseconds(tempoBox->value()));
+    updateStrokes(true);
+    // The first stroke sounds now, not one step later.
+    if (!clock_->start(BeatClock::FirstBeat::Now))
+        return;
     playButton->setEnabled(false);
     stopButton->setEnabled(true);
     stopButton->setFocus();
-    // The first beat sounds now, not one step later.
-    strumTimerTimer();
 }
 
 void StrummingGuitarPage::stopButtonClick() {
@@ -310,45 +313,46 @@ void StrummingGuitarPage::stopButtonClick() {
 }
 
 void StrummingGuitarPage::stop() {
-    strumTimer->stop();
-    mixer_->stop();
+    clock_->stop();
+    bars_.clear();
     playButton->setEnabled(data_.has_value());
     stopButton->setEnabled(false);
     showPatternStep(-1);
 }
 
-void StrummingGuitarPage::strumTimerTimer() {
-    const StrumPattern &rhythm = pattern();
-    const std::int64_t tick = tick_++;
-    const int step = static_cast<int>(tick % static_cast<std::int64_t>(rhythm.steps().size()));
-    showPatternStep(step);
-    const Stroke stroke = rhythm.strokeAt(tick);
-    lastStroke_ = stroke;
-    lastStrokeNotes_ = strokeNotes(chordNotes(currentSlot_), stroke);
-    // A rest plays nothing: what the last stroke left rings on.
-    if (const MixerSamples sound = soundAt(tick))
-        mixer_->play(sound);
-    prepareNextStroke();
+void StrummingGuitarPage::updateStrokes(bool fromFirstStep) {
+    // Rendered here, between the strokes; the stream takes them from its next stroke on.
+    auto bar = std::make_shared<BeatSounds>();
+    const auto steps = static_cast<std::int64_t>(pattern().steps().size());
+    for (std::int64_t step = 0; step < steps; ++step)
+        bar->beats.push_back(soundAt(step));
+    bar->tag = nextBar_++;
+    bars_.insert(bar->tag, {std::max(0, patternBox->currentIndex()), chordNotes(currentSlot_)});
+    bars_.remove(bar->tag - barsKept);
+    clock_->setInterval(stepSeconds());
+    clock_->setSounds(std::move(bar), fromFirstStep);
 }
 
-MixerSamples StrummingGuitarPage::soundAt(std::int64_t tick) {
+void StrummingGuitarPage::strokePlayed(const BeatEvent &event) {
+    const auto bar = bars_.constFind(event.tag);
+    if (bar == bars_.constEnd())
+        return;
+    const StrumPattern &rhythm = strumPatterns()[bar->pattern];
+    const Stroke stroke = rhythm.strokeAt(event.step);
+    lastStroke_ = stroke;
+    lastStrokeNotes_ = strokeNotes(bar->chordNotes, stroke);
+    if (bar->pattern == patternBox->currentIndex())
+        showPatternStep(event.step);
+}
+
+MixerSamples StrummingGuitarPage::soundAt(std::int64_t step) {
     const StrumPattern &rhythm = pattern();
-    const Stroke stroke = rhythm.strokeAt(tick);
+    const Stroke stroke = rhythm.strokeAt(step);
     if (stroke == Stroke::Rest)
         return nullptr;
     // The stroke rings until the next one and is damped as that one starts.
-    const double seconds =
-        rhythm.ticksToNextStroke(tick) * rhythm.stepSeconds(tempoBox->value()) + dampSeconds;
+    const double seconds = rhythm.ticksToNextStroke(step) * stepSeconds() + dampSeconds;
     return strokeSound(chordNotes(currentSlot_), stroke, seconds);
-}
-
-void StrummingGuitarPage::prepareNextStroke() {
-    // Rendered between the strokes, so that a new chord or tempo does not make the next one late.
-    const StrumPattern &rhythm = pattern();
-    std::int64_t next = tick_;
-    if (rhythm.strokeAt(next) == Stroke::Rest)
-        next += rhythm.ticksToNextStroke(next);
-    soundAt(next);
 }
 
 MixerSamples StrummingGuitarPage::strokeSound(const QList<int> &chordNotes, Stroke stroke, double seconds) {
@@ -371,15 +375,14 @@ MixerSamples StrummingGuitarPage::strokeSound(const QList<int> &chordNotes, Stro
 
 void StrummingGuitarPage::patternChanged() {
     // The new rhythm starts on its first beat with the next step.
-    tick_ = 0;
-    tempoChanged();
+    if (isPlaying())
+        updateStrokes(true);
     showPatternStep(-1);
 }
 
 void StrummingGuitarPage::tempoChanged() {
-    strumTimer->setInterval(pattern().stepMilliseconds(tempoBox->value()));
     if (isPlaying())
-        prepareNextStroke();
+        updateStrokes(false);
 }
 
 void StrummingGuitarPage::showPatternStep(int step) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "BeatClock.h"
 #include "ChordData.h"
 #include "PluckedString.h"
-#include "SoundMixer.h"
 #include "StrumPattern.h"
 
 #include <QHash>
@@ -17,14 +17,15 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTimer;
 
 // The toolbox's page "赖人吉他": eight chords to choose from, a strumming rhythm and a tempo; "播放"
 // strums the current chord in time, round and round, until "停止". The number keys 1 to 8 choose
-// the chord, while it plays as well, so that a song's changes can be played with one hand. The
-// chords are the chord chart's (the first voicing of each); the sound is our plucked string,
-// through the page's own mixer. Each stroke rings until the next one comes and is then damped, as
-// the strumming hand does. Everything stops when the page is hidden or closed.
+// the chord, while it plays as well, so that a song's changes can be played with one hand: a new
+// chord, rhythm or tempo is heard from the next stroke not yet in the stream. The chords are the
+// chord chart's (the first voicing of each); the sound is our plucked string, mixed into the page's
+// own audio stream (a BeatClock) at each stroke's exact place, so that the rhythm holds however busy
+// the window is. Each stroke rings until the next one comes and is then damped, as the strumming
+// hand does. Everything stops when the page is hidden or closed.
 class StrummingGuitarPage : public QWidget {
     Q_OBJECT
 public:
@@ -52,20 +53,20 @@ public:
     QLabel *patternLabel;
     // Why nothing can be played, when the chord file cannot be read.
     QLabel *messageLabel;
-    // One tick per step of the pattern while it plays.
-    QTimer *strumTimer;
 
     // "播放" and "停止".
     void playButtonClick();
     void stopButtonClick();
-    // Plays the step of the pattern that is due and moves on to the next.
-    void strumTimerTimer();
+    // A step of the pattern went into the stream: shows it and what it sounded.
+    void strokePlayed(const BeatEvent &event);
 
     // The current chord, by its number 1 to 8.
     int currentSlot() const { return currentSlot_; }
     void selectSlot(int slot);
     bool isPlaying() const;
     const StrumPattern &pattern() const;
+    // The length of one step at the chosen tempo.
+    double stepSeconds() const;
 
     // A chord's name ("Am") and the notes of its first voicing, low to high; empty when there is
     // no chord data.
@@ -75,7 +76,7 @@ public:
     Stroke lastStroke() const { return lastStroke_; }
     const QList<int> &lastStrokeNotes() const { return lastStrokeNotes_; }
 
-    SoundMixer &mixer() { return *mixer_; }
+    BeatClock &clock() { return *clock_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -94,18 +95,26 @@ private:
     void showPatternStep(int step);
     // The number key of a key press, 0 when it is not one of 1 to 8.
     static int slotKey(const QKeyEvent *event);
-    // The sound of the pattern's stroke at a tick, in the current chord; null for a rest.
-    MixerSamples soundAt(std::int64_t tick);
-    void prepareNextStroke();
+    // The sound of the pattern's stroke at a step, in the current chord; null for a rest.
+    MixerSamples soundAt(std::int64_t step);
     MixerSamples strokeSound(const QList<int> &chordNotes, Stroke stroke, double seconds);
+    // Hands the clock the strokes of a bar in the current chord, rhythm and tempo.
+    void updateStrokes(bool fromFirstStep);
+
+    // What a bar of strokes handed to the clock was made of, by its tag.
+    struct Bar {
+        int pattern;
+        QList<int> chordNotes;
+    };
 
     std::optional<ChordData> data_;
     bool loaded_ = false;
     int currentSlot_ = 1;
-    std::int64_t tick_ = 0;
     Stroke lastStroke_ = Stroke::Rest;
     QList<int> lastStrokeNotes_;
     PluckedString string_;
     QHash<QString, MixerSamples> sounds_;
-    SoundMixer *mixer_;
+    QHash<quint64, Bar> bars_;
+    quint64 nextBar_ = 1;
+    BeatClock *clock_;
 };

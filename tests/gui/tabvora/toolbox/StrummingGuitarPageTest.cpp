@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,50 +56,62 @@ TEST_F(StrummingGuitarPageTest, StrumsTheChosenChordInTheRhythmAndKeysSwitchChor
     EXPECT_FALSE(page.stopButton->isEnabled());
     EXPECT_TRUE(page.messageLabel->isHidden());
 
-    // The folk rhythm at 90 beats a minute: a tick every eighth.
+    // The folk rhythm: a step every eighth, a third of a second at 90 beats a minute.
     QTest::keyClick(page.patternBox, Qt::Key_Down);
     QTest::keyClick(page.patternBox, Qt::Key_Down);
     ASSERT_EQ(page.patternBox->currentText(), QStringLiteral("民谣 下 下上 上下上"));
-    EXPECT_EQ(page.strumTimer->interval(), 333);
+    EXPECT_DOUBLE_EQ(page.stepSeconds(), 1.0 / 3);
+    page.tempoBox->setValue(200);
+    EXPECT_DOUBLE_EQ(page.stepSeconds(), 0.15);
 
-    SoundMixer &mixer = page.mixer();
-    QSignalSpy started(&mixer, &SoundMixer::voiceStarted);
+    // Every step the stream plays, with what the page says it sounded.
+    struct Played {
+        BeatEvent event;
+        Stroke stroke;
+        QList<int> notes;
+    };
+    std::vector<Played> played;
+    QObject::connect(&page.clock(), &BeatClock::beat, &page, [&](const BeatEvent &event) {
+        played.push_back({event, page.lastStroke(), page.lastStrokeNotes()});
+    });
+    auto playedUntil = [&](std::size_t count) {
+        return QTest::qWaitFor([&] { return played.size() >= count; }, 10000);
+    };
+
     QTest::mouseClick(page.playButton, Qt::LeftButton);
     ASSERT_TRUE(page.isPlaying());
     EXPECT_FALSE(page.playButton->isEnabled());
-    // The first stroke sounds at once: a down stroke over C's strings from the bass up.
+    ASSERT_TRUE(playedUntil(8));
+    // The first stroke at once: a down stroke over C's strings from the bass up; then a step every
+    // 0.15 s of the stream, up strokes over the top four strings from the top, rests silent.
     const QList<int> c = notesOf("C", "major");
-    EXPECT_EQ(page.lastStroke(), Stroke::Down);
-    EXPECT_EQ(page.lastStrokeNotes(), c);
-    EXPECT_EQ(mixer.activeVoiceCount(), 1);
-    ASSERT_TRUE(started.wait(5000));
-
-    // The rest of the bar, tick by tick; up strokes take the top four strings from the top.
     const QList<int> cUp{c[4], c[3], c[2], c[1]};
-    QString strokes = QStringLiteral("D");
-    for (int tick = 1; tick < 8; ++tick) {
-        page.strumTimerTimer();
-        const Stroke stroke = page.lastStroke();
-        strokes += stroke == Stroke::Down ? u'D' : stroke == Stroke::Up ? u'U' : u'-';
-        if (stroke == Stroke::Up)
-            EXPECT_EQ(page.lastStrokeNotes(), cUp) << tick;
-        else if (stroke == Stroke::Down)
-            EXPECT_EQ(page.lastStrokeNotes(), c) << tick;
-        else
-            EXPECT_TRUE(page.lastStrokeNotes().isEmpty()) << tick;
+    QString strokes;
+    for (std::size_t step = 0; step < 8; ++step) {
+        const Played &at = played[step];
+        EXPECT_EQ(at.event.frame, qint64(step) * 6615) << step;
+        EXPECT_EQ(at.event.step, int(step));
+        EXPECT_EQ(at.event.sounded, at.stroke != Stroke::Rest) << step;
+        strokes += at.stroke == Stroke::Down ? u'D' : at.stroke == Stroke::Up ? u'U' : u'-';
+        EXPECT_EQ(at.notes, at.stroke == Stroke::Up     ? cUp
+                            : at.stroke == Stroke::Down ? c
+                                                        : QList<int>{})
+            << step;
     }
     EXPECT_EQ(strokes, QStringLiteral("D-DU-UDU"));
-    EXPECT_GE(mixer.activeVoiceCount(), 1);
 
-    // "3" on the focused button switches to F; the next stroke (the next bar's first) strums F.
+    // "3" on the focused button switches to F, heard from the next stroke not yet in the stream.
     QTest::keyClick(page.stopButton, Qt::Key_3);
     EXPECT_EQ(page.currentSlot(), 3);
     EXPECT_EQ(page.chordLabel->text(), QStringLiteral("F"));
     EXPECT_TRUE(highlighted(page, 3));
     EXPECT_FALSE(highlighted(page, 1));
-    page.strumTimerTimer();
-    EXPECT_EQ(page.lastStroke(), Stroke::Down);
-    EXPECT_EQ(page.lastStrokeNotes(), notesOf("F", "major"));
+    const QList<int> f = notesOf("F", "major");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page.lastStroke() == Stroke::Down && page.lastStrokeNotes() == f; }, 10000));
+    // The bar goes on where it was.
+    const std::size_t fAt = played.size() - 1;
+    EXPECT_EQ(played[fAt].event.step, (played[fAt - 1].event.step + 1) % 8);
 
     // A digit in a chord box chooses the chord slot, not a chord type named like "7".
     QComboBox *amType = page.chordSlots[1].typeBox;
@@ -110,24 +121,33 @@ TEST_F(StrummingGuitarPageTest, StrumsTheChosenChordInTheRhythmAndKeysSwitchChor
     // The slot's chord changed by its boxes is what that slot plays.
     QTest::keyClick(page.chordSlots[6].typeBox, Qt::Key_Down);
     EXPECT_EQ(page.chordLabel->text(), QStringLiteral("Dm"));
-    page.strumTimerTimer();
-    page.strumTimerTimer();
-    EXPECT_EQ(page.lastStroke(), Stroke::Down);
-    EXPECT_EQ(page.lastStrokeNotes(), notesOf("D", "minor"));
+    const QList<int> dm = notesOf("D", "minor");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page.lastStroke() == Stroke::Down && page.lastStrokeNotes() == dm; }, 10000));
     // A click on a slot's frame chooses it too.
     QTest::mouseClick(page.chordSlots[3].frame, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(page.chordLabel->text(), QStringLiteral("G"));
 
-    // The tempo sets the timer's interval, typed while it plays.
+    // The tempo, typed while it plays, and another rhythm, which starts from its first step.
     QTest::keyClick(page.tempoBox, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(page.tempoBox, QStringLiteral("120"));
-    EXPECT_EQ(page.strumTimer->interval(), 250);
+    EXPECT_DOUBLE_EQ(page.stepSeconds(), 0.25);
     QTest::keyClick(page.patternBox, Qt::Key_Home);
-    EXPECT_EQ(page.strumTimer->interval(), 500);
+    EXPECT_DOUBLE_EQ(page.stepSeconds(), 0.5);
+    const std::size_t before = played.size();
+    // Half a second of the stream between the new rhythm's steps, counted from its first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return played.size() >= before + 2 && played.back().event.step >= 1 &&
+                   played.back().event.frame - played[played.size() - 2].event.frame == 22050;
+        },
+        10000));
+    EXPECT_TRUE(std::any_of(played.begin() + qsizetype(before), played.end(),
+                            [](const Played &at) { return at.event.step == 0; }));
 
     QTest::mouseClick(page.stopButton, Qt::LeftButton);
     EXPECT_FALSE(page.isPlaying());
-    EXPECT_EQ(mixer.activeVoiceCount(), 0);
+    EXPECT_EQ(page.clock().output(), nullptr);
     EXPECT_TRUE(page.playButton->isEnabled());
     EXPECT_FALSE(page.stopButton->isEnabled());
     // Keys choose chords while nothing plays, too; the page takes them when it has the focus.
@@ -138,11 +158,10 @@ TEST_F(StrummingGuitarPageTest, StrumsTheChosenChordInTheRhythmAndKeysSwitchChor
 
     // Hiding the page ends the playing.
     QTest::mouseClick(page.playButton, Qt::LeftButton);
-    EXPECT_EQ(page.lastStrokeNotes(), notesOf("A", "minor"));
-    EXPECT_GE(mixer.activeVoiceCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.lastStrokeNotes() == notesOf("A", "minor"); }, 10000));
     page.hide();
     EXPECT_FALSE(page.isPlaying());
-    EXPECT_EQ(mixer.activeVoiceCount(), 0);
+    EXPECT_EQ(page.clock().output(), nullptr);
     EXPECT_TRUE(dialogs->calls.empty());
 }
 
@@ -156,7 +175,7 @@ TEST_F(StrummingGuitarPageTest, AMissingChordFileIsSaidAndNothingPlays) {
     EXPECT_FALSE(page.chordSlots[0].keyBox->isEnabled());
     page.playButtonClick();
     EXPECT_FALSE(page.isPlaying());
-    EXPECT_EQ(page.mixer().activeVoiceCount(), 0);
+    EXPECT_EQ(page.clock().output(), nullptr);
     EXPECT_TRUE(dialogs->calls.empty());
 }
 
