@@ -405,11 +405,14 @@ bool BeatClock::start(FirstBeat first) {
     };
     setAppSrcCallbacks(*pipeline, source.get(), callbacks, output);
 
-    if (pipeline->setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // Reaching the sound server may take long: the change happens off this thread.
+    pipeline->setStateInBackground(GST_STATE_PLAYING, [this](bool succeeded) {
+        if (succeeded)
+            return;
+        stop();
         reportError(
             QStringLiteral("cannot start the audio output %1").arg(AudioService::outputDescription()));
-        return false;
-    }
+    });
     reporter_ = std::move(reporter);
     pipeline_ = std::move(pipeline);
     renderer_ = std::move(renderer);
