@@ -173,6 +173,7 @@ void BusyState::start(QObject *context, const Setup &setup, std::function<void(B
 
     running_ = true;
     cursor_ = std::make_unique<WaitCursor>();
+    focusBefore_ = focusedWidget();
     for (QWidget *widget : setup.heldBack) {
         if (widget && widget->isEnabled()) {
             widget->setEnabled(false);
@@ -231,8 +232,22 @@ void BusyState::endBusy() {
     for (const QPointer<QWidget> &widget : std::exchange(heldBack_, {}))
         if (widget)
             widget->setEnabled(true);
+    // A widget that was disabled has handed the focus on, or dropped it; the window takes it back.
+    if (const QPointer<QWidget> focused = std::exchange(focusBefore_, nullptr);
+        focused && focused->isEnabled() && focused->isVisible() && focused != focusedWidget())
+        focused->setFocus(Qt::OtherFocusReason);
     cursor_.reset();
     running_ = false;
+}
+
+QWidget *BusyState::focusedWidget() const {
+    // The application's focus while the window or one of its dialogs is active; otherwise the
+    // widget the window gives the focus to when it is activated again.
+    if (QWidget *focused = QApplication::focusWidget())
+        for (const QWidget *above = focused; above; above = above->parentWidget())
+            if (above == window_)
+                return focused;
+    return window_->focusWidget();
 }
 
 void BusyState::whenIdle(std::function<void()> call) {
