@@ -212,11 +212,16 @@ void BusyState::finish() {
     if (!run)
         return;
     endBusy();
+    const QPointer<QWidget> focusBefore = std::exchange(focusBefore_, nullptr);
+    const QPointer<QWidget> focusLostTo = focusedWidget();
     // A continuation may show a dialog, in whose event loop other work may start and end.
     ++finishing_;
     if (run->context)
         runGuarded(run->done);
     --finishing_;
+    // After the continuation, which may have put the focus somewhere on purpose.
+    if (!running_)
+        giveFocusBack(focusBefore, focusLostTo);
     emit ended();
     // What waited for the work runs now, unless the continuation started more work.
     for (std::function<void()> &call : std::exchange(waiting_, {}))
@@ -232,10 +237,6 @@ void BusyState::endBusy() {
     for (const QPointer<QWidget> &widget : std::exchange(heldBack_, {}))
         if (widget)
             widget->setEnabled(true);
-    // A widget that was disabled has handed the focus on, or dropped it; the window takes it back.
-    if (const QPointer<QWidget> focused = std::exchange(focusBefore_, nullptr);
-        focused && focused->isEnabled() && focused->isVisible() && focused != focusedWidget())
-        focused->setFocus(Qt::OtherFocusReason);
     cursor_.reset();
     running_ = false;
 }
@@ -280,8 +281,18 @@ bool BusyState::stop(std::optional<std::chrono::milliseconds> timeout) {
     run_->future.waitForFinished();
     run_->gate.close();
     run_.reset();
+    const QPointer<QWidget> focusLostTo = focusedWidget();
     endBusy();
+    giveFocusBack(std::exchange(focusBefore_, nullptr), focusLostTo);
     return true;
+}
+
+void BusyState::giveFocusBack(const QPointer<QWidget> &before, const QPointer<QWidget> &lostTo) {
+    // A surface shown disabled has handed the focus on, or dropped it; unless something has moved
+    // it since, it goes back where it was.
+    if (before && before != lostTo && focusedWidget() == lostTo.data() && before->isEnabled() &&
+        before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 bool BusyState::guards(QWidget *widget) const {

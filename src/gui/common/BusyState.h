@@ -168,6 +168,8 @@ private:
     bool guards(QWidget *widget) const;
     // The widget of the window (or of its dialogs) that has the keyboard focus.
     QWidget *focusedWidget() const;
+    // Back to before, when the focus is still where the disabled surfaces let it go (lostTo).
+    void giveFocusBack(const QPointer<QWidget> &before, const QPointer<QWidget> &lostTo);
 
     QWidget *window_;
     // One worker: work never runs beside other work, nor waits for threads that others keep busy.
