@@ -51,8 +51,11 @@ QWidget *promptParent(QWidget *window) {
         return modal;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         const Qt::WindowFlags flags = top->windowFlags();
-        if (top->isVisible() && top->windowType() == Qt::Dialog && flags.testFlag(Qt::WindowStaysOnTopHint) &&
-            !flags.testFlag(Qt::WindowDoesNotAcceptFocus))
+        if (!top->isVisible() || flags.testFlag(Qt::WindowDoesNotAcceptFocus))
+            continue;
+        // A splash window, which the desktop keeps in front, and dialogs kept on top.
+        if (top->windowType() == Qt::SplashScreen ||
+            (top->windowType() == Qt::Dialog && flags.testFlag(Qt::WindowStaysOnTopHint)))
             return top;
     }
     return window ? window : QApplication::activeWindow();

@@ -54,5 +54,6 @@ bool askYesNo(const QString &text);
 
 // The window a prompt is given as its parent, so that it opens above every window of the program
 // that could hide it (and is heard while long work refuses the rest): the modal dialog in front,
-// else a window kept on top that takes input (a progress dialog), else window, else the active one.
+// else a window kept in front that takes input (a progress dialog, the splash window at start), else
+// window, else the active one.
 QWidget *promptParent(QWidget *window = nullptr);

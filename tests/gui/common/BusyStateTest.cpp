@@ -120,4 +120,15 @@ TEST_F(BusyStateTest, ErrorsReachTheContinuationAndWaitingCallsRunAfterTheEnd) {
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("磁盘已满")});
 }
 
+// At start the splash window is in front: a prompt then (a password) opens above it.
+TEST(PromptParentTest, APromptOpensAboveTheSplashWindow) {
+    QWidget window;
+    EXPECT_EQ(promptParent(&window), &window);
+    QWidget splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
+    splash.show();
+    EXPECT_EQ(promptParent(&window), &splash);
+    splash.hide();
+    EXPECT_EQ(promptParent(&window), &window);
+}
+
 } // namespace
