@@ -74,6 +74,7 @@ else
     # One found by dpkg-shlibdeps from the linked libraries, one named for what is loaded at run time.
     grep -qw libc6 <<<"$depends" || fail "no dependency found from the linked libraries (libc6)"
     grep -qw gstreamer1.0-plugins-good <<<"$depends" || fail "the GStreamer plugins are not declared"
+    grep -qw qt6-translations-l10n <<<"$depends" || fail "Qt's Chinese translations are not declared"
 fi
 [ "$(dpkg-deb -f "$deb" Package)" = tabvora ] || fail "the package is not named tabvora"
 

@@ -1,6 +1,7 @@
 #include "ApplicationTitle.h"
 #include "EndRequests.h"
 #include "ProgramIcons.h"
+#include "QtTranslations.h"
 #include "SplashScreen.h"
 #include "TForm1.h"
 #include "TipWindow.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[]) {
     // The desktop matches the windows to the menu entry and its icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tabvora"));
     QApplication::setWindowIcon(programIcon(QStringLiteral("tabvora"), tabvoraIcon));
+    loadQtTranslations();
 
     auto splash = std::make_unique<TsplashForm>();
     centreOnScreen(*splash);

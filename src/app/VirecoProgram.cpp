@@ -5,6 +5,7 @@
 #include "EndRequests.h"
 #include "ProgramFolder.h"
 #include "ProgramIcons.h"
+#include "QtTranslations.h"
 #include "TForm_MainDemo.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int runVireco(QApplication &app, const std::function<void(TForm_MainDemo &)> &sh
     // The desktop matches the window to the menu entry and its icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("vireco"));
     QApplication::setWindowIcon(programIcon(QStringLiteral("vireco"), virecoIcon));
+    loadQtTranslations();
     setApplicationTitle(QStringLiteral("录制程序"));
     // The settings and recordings of an installed copy go into the user's folder, made on first use.
     makeDataFolder();

@@ -48,7 +48,7 @@ EntryKind kindOf(const QByteArray &path, unsigned char type) {
         if (!S_ISLNK(status.st_mode))
             return EntryKind::File;
     } else if (type != DT_LNK) {
-        // A pipe, a device or a socket: a picture name on it is refused when it is read.
+        // A pipe, a device or a socket: a picture name on it is passed over and reported.
         return EntryKind::File;
     }
     if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
@@ -96,6 +96,12 @@ public:
             };
             const PictureFile file{nativePath + '/' + entry.name, shownPath + QLatin1Char('/') + *fileName,
                                    *fileName};
+            // Before its folder is made: a directory of such files alone gets none.
+            if (std::optional<QString> skipped =
+                    whyNotStorable(file.nativePath, file.path, library_.connection().maxLength())) {
+                report_.skipped << *std::move(skipped);
+                continue;
+            }
             if (pdf) {
                 if (const QString failure = importPdf(library_, batch_, directoryFolder, file, observer_);
                     !failure.isEmpty())
@@ -166,6 +172,22 @@ private:
 };
 
 } // namespace
+
+std::optional<QString> whyNotStorable(const QByteArray &nativePath, const QString &shownPath,
+                                      qint64 maxBytes) {
+    struct stat status {};
+    if (::stat(nativePath.constData(), &status) != 0)
+        return std::nullopt;
+    const QString path = QDir::toNativeSeparators(shownPath);
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("%1 (不是普通文件)").arg(path);
+    if (status.st_size > maxBytes)
+        return QStringLiteral("%1 (有 %2 字节, 曲谱库最多只能存 %3 字节)")
+            .arg(path)
+            .arg(status.st_size)
+            .arg(maxBytes);
+    return std::nullopt;
+}
 
 ImportReport importDirectory(LibrarySession &library, WriteBatch &batch, int parentId,
                              const QString &directory, ImportObserver &observer) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class LibrarySession;
 class WriteBatch;
@@ -31,7 +32,16 @@ struct ImportReport {
     QStringList undecodable;
     // PDF files that gave no pages, or not all of them, each with the reason (see importPdf).
     QStringList unreadable;
+    // Files with a score's name that are no regular files (a pipe, a socket, a device) or are larger
+    // than the library can hold: passed over, each with the reason, and the import goes on.
+    QStringList skipped;
 };
+
+// Why the file at nativePath cannot be stored, as "path (reason)" with shownPath: it is no regular
+// file, or larger than maxBytes. Nothing for a file that may be read, or one that cannot even be
+// looked at (reading it then says why).
+std::optional<QString> whyNotStorable(const QByteArray &nativePath, const QString &shownPath,
+                                      qint64 maxBytes);
 
 // Imports the picture files of a directory tree into the library below the folder parentId (0 for
 // the root). A directory becomes a folder, named after it, only once it holds a picture; its
@@ -45,8 +55,9 @@ struct ImportReport {
 // file is still read through its own bytes. A picture or directory whose name is neither is left
 // out and reported, its path shown with the undecodable bytes escaped.
 // Links to directories are followed only when they lead to a directory inside the one imported; a
-// directory reached again through links is imported once. Only regular files are read (see
-// readRegularFile). Rows are written through batch, which the caller commits.
+// directory reached again through links is imported once. Only regular files are read: other
+// files, and files too large for the library, are passed over and reported (whyNotStorable). Rows
+// are written through batch, which the caller commits.
 //
 // Cancelling stops between two items and keeps what was written. Throws when a directory cannot
 // be entered or a picture cannot be read; the rows written before stay.

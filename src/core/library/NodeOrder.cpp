@@ -1,7 +1,6 @@
 #include "NodeOrder.h"
 
 #include "NodeRecord.h"
-#include "PdfPages.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -23,12 +22,34 @@ const QCollator &nameCollator() {
     return collator;
 }
 
-// The text as it is collated: a PDF's page names with their numbers widened to one width, so that
-// the pages of a folder keep their order ("第2页" before "第10页") in every locale.
+// Runs of digits are widened to this many, which no number in a name reaches in practice.
+constexpr qsizetype numberWidth = 20;
+
+// The text as it is collated: every run of digits widened with leading zeros to one width, so that
+// names that hold numbers sort by them ("练习2" before "练习10", a PDF's "第2页" before "第10页") in
+// every locale. A run wider than that stays as it is.
 QString sortedText(const QString &text) {
-    if (const std::optional<int> page = pdfPageNumber(text))
-        return pdfPageName(*page, 10);
-    return text;
+    QString sorted;
+    sorted.reserve(text.size() + numberWidth);
+    for (qsizetype i = 0; i < text.size();) {
+        if (!text[i].isDigit()) {
+            sorted += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        // Zeros in front say nothing of the number: "p02" sorts as "p2".
+        qsizetype first = i;
+        while (first + 1 < end && text[first].digitValue() == 0)
+            ++first;
+        const QStringView digits = QStringView(text).sliced(first, end - first);
+        if (digits.size() < numberWidth)
+            sorted += QString(numberWidth - digits.size(), QLatin1Char('0'));
+        sorted += digits;
+        i = end;
+    }
+    return sorted;
 }
 
 } // namespace

@@ -26,6 +26,6 @@ private:
 };
 
 // The order of the catalogue and bookmark lists: folders (locked or not) before pictures, then
-// names without regard to case in the user's locale, the page names of a PDF (pdfPageName) by their
-// numbers. Kinds are NodeKind values.
+// names without regard to case in the user's locale, the numbers in them by their values ("p2"
+// before "p12", the page names of a PDF in page order). Kinds are NodeKind values.
 bool compareNodes(int kindA, const NodeSortName &a, int kindB, const NodeSortName &b);

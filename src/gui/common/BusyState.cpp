@@ -173,6 +173,7 @@ void BusyState::start(QObject *context, const Setup &setup, std::function<void(B
 
     running_ = true;
     cursor_ = std::make_unique<WaitCursor>();
+    focusBefore_ = focusedWidget();
     for (QWidget *widget : setup.heldBack) {
         if (widget && widget->isEnabled()) {
             widget->setEnabled(false);
@@ -211,11 +212,16 @@ void BusyState::finish() {
     if (!run)
         return;
     endBusy();
+    const QPointer<QWidget> focusBefore = std::exchange(focusBefore_, nullptr);
+    const QPointer<QWidget> focusLostTo = focusedWidget();
     // A continuation may show a dialog, in whose event loop other work may start and end.
     ++finishing_;
     if (run->context)
         runGuarded(run->done);
     --finishing_;
+    // After the continuation, which may have put the focus somewhere on purpose.
+    if (!running_)
+        giveFocusBack(focusBefore, focusLostTo);
     emit ended();
     // What waited for the work runs now, unless the continuation started more work.
     for (std::function<void()> &call : std::exchange(waiting_, {}))
@@ -233,6 +239,16 @@ void BusyState::endBusy() {
             widget->setEnabled(true);
     cursor_.reset();
     running_ = false;
+}
+
+QWidget *BusyState::focusedWidget() const {
+    // The application's focus while the window or one of its dialogs is active; otherwise the
+    // widget the window gives the focus to when it is activated again.
+    if (QWidget *focused = QApplication::focusWidget())
+        for (const QWidget *above = focused; above; above = above->parentWidget())
+            if (above == window_)
+                return focused;
+    return window_->focusWidget();
 }
 
 void BusyState::whenIdle(std::function<void()> call) {
@@ -265,8 +281,18 @@ bool BusyState::stop(std::optional<std::chrono::milliseconds> timeout) {
     run_->future.waitForFinished();
     run_->gate.close();
     run_.reset();
+    const QPointer<QWidget> focusLostTo = focusedWidget();
     endBusy();
+    giveFocusBack(std::exchange(focusBefore_, nullptr), focusLostTo);
     return true;
+}
+
+void BusyState::giveFocusBack(const QPointer<QWidget> &before, const QPointer<QWidget> &lostTo) {
+    // A surface shown disabled has handed the focus on, or dropped it; unless something has moved
+    // it since, it goes back where it was.
+    if (before && before != lostTo && focusedWidget() == lostTo.data() && before->isEnabled() &&
+        before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 bool BusyState::guards(QWidget *widget) const {

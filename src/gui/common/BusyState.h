@@ -87,7 +87,7 @@ template <> struct BusyOutcome<void> {
 // (a disabled one included, which would pass a click on to its parent) is swallowed before it is
 // delivered, as is the closing of its dialogs. Only the progress dialog, with its cancel button,
 // hears the user. The work's continuation then runs on the window's thread, once all of this is
-// undone.
+// undone and the keyboard focus is back where it was.
 class BusyState : public QObject {
     Q_OBJECT
 public:
@@ -166,6 +166,10 @@ private:
     void finish();
     void endBusy();
     bool guards(QWidget *widget) const;
+    // The widget of the window (or of its dialogs) that has the keyboard focus.
+    QWidget *focusedWidget() const;
+    // Back to before, when the focus is still where the disabled surfaces let it go (lostTo).
+    void giveFocusBack(const QPointer<QWidget> &before, const QPointer<QWidget> &lostTo);
 
     QWidget *window_;
     // One worker: work never runs beside other work, nor waits for threads that others keep busy.
@@ -177,6 +181,9 @@ private:
     std::unique_ptr<TAviForm> progress_;
     std::unique_ptr<WaitCursor> cursor_;
     QList<QPointer<QWidget>> heldBack_;
+    // Where the keyboard was when the work began: a surface shown disabled lets the focus go, and
+    // it comes back there once the work is over.
+    QPointer<QWidget> focusBefore_;
     QPointer<QWidget> notRepainted_;
     std::vector<std::function<void()>> waiting_;
 };

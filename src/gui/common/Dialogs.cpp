@@ -3,6 +3,9 @@
 #include "ApplicationTitle.h"
 #include "QtDialogs.h"
 
+#include <QApplication>
+#include <QWidget>
+
 namespace {
 std::unique_ptr<Dialogs> &installed() {
     static std::unique_ptr<Dialogs> dialogs;
@@ -41,4 +44,19 @@ void showMessage(const QString &text) {
 bool askYesNo(const QString &text) {
     return Dialogs::current().messageBox(applicationTitle(), text, Dialogs::Icon::Question,
                                          Dialogs::Buttons::YesNo) == Dialogs::Answer::Yes;
+}
+
+QWidget *promptParent(QWidget *window) {
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        const Qt::WindowFlags flags = top->windowFlags();
+        if (!top->isVisible() || flags.testFlag(Qt::WindowDoesNotAcceptFocus))
+            continue;
+        // A splash window, which the desktop keeps in front, and dialogs kept on top.
+        if (top->windowType() == Qt::SplashScreen ||
+            (top->windowType() == Qt::Dialog && flags.testFlag(Qt::WindowStaysOnTopHint)))
+            return top;
+    }
+    return window ? window : QApplication::activeWindow();
 }

@@ -8,6 +8,7 @@
 
 class QDialog;
 class QUrl;
+class QWidget;
 
 // Every message box, input box, file and folder dialog and modal form goes through this seam, so
 // that tests can answer them from a script and check the exact texts the user would have seen.
@@ -50,3 +51,9 @@ void showWarning(const QString &text);
 void showError(const QString &text);
 void showMessage(const QString &text); // a plain box without icon
 bool askYesNo(const QString &text);
+
+// The window a prompt is given as its parent, so that it opens above every window of the program
+// that could hide it (and is heard while long work refuses the rest): the modal dialog in front,
+// else a window kept in front that takes input (a progress dialog, the splash window at start), else
+// window, else the active one.
+QWidget *promptParent(QWidget *window = nullptr);

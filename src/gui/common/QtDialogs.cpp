@@ -13,7 +13,7 @@
 namespace {
 
 QWidget *dialogParent() {
-    return QApplication::activeWindow();
+    return promptParent();
 }
 
 QMessageBox::Icon toQt(Dialogs::Icon icon) {

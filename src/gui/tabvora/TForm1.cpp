@@ -138,6 +138,10 @@ void TForm1::connectHandlers() {
     bind(BMarkMenu, &TForm1::BitBtn6Click);
     bind(SearchMenu, &TForm1::SearchMenuClick);
     bind(ShowNoteMenu, &TForm1::ShowNoteMenuClick);
+    bind(EnlargeItem, &TForm1::ZoomOutMenuClick);
+    bind(ShrinkItem, &TForm1::ZoomInMenuClick);
+    bind(NaturalSizeItem, &TForm1::OldSizeMenuClick);
+    bind(FullScreenItem, &TForm1::Image1Click);
     bind(CompressDataMenu, &TForm1::CompressDataMenuClick);
     bind(RunMenu, &TForm1::BitBtn11Click);
     bind(N38, &TForm1::ToolButton22Click);
@@ -159,6 +163,8 @@ void TForm1::connectHandlers() {
         connect(button, &QAbstractButton::clicked, this, guardedSlot(this, handler));
     };
     click(BitBtn4, &TForm1::SearchMenuClick);
+    click(NewRootButton, &TForm1::PFolderMenuClick);
+    click(AddScoreButton, &TForm1::AddPicMenuClick);
     click(BitBtn5, &TForm1::VFmenuClick);
     click(BitBtn6, &TForm1::BitBtn6Click);
     click(BitBtn7, &TForm1::BitBtn7Click);
@@ -284,7 +290,7 @@ void TForm1::FormDestroy() {
 }
 
 QList<QWidget *> TForm1::commandSurfaces() const {
-    return {MainMenu1, Panel13, Panel8, Panel1};
+    return {MainMenu1, Panel13, Panel8, Panel1, FirstStartHint};
 }
 
 void TForm1::FormResize() {}

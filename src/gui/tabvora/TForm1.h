@@ -107,6 +107,10 @@ public:
     void expandToShow(QTreeWidgetItem *entry);
     // Expands every folder that may open.
     void ExpandWholeTree();
+    // The same after a reload, asking nothing: the locked folders open exactly when their IDs are
+    // in openLocked (openLockedFolders() before the reload).
+    void expandWholeTreeAgain(const QSet<int> &openLocked);
+    QSet<int> openLockedFolders() const;
     void SaveAsMenuClick();
     void PassMenuClick();
     void PFolderMenuClick();
@@ -269,6 +273,8 @@ public:
     QAction *PFolderMenu, *SFolderMenu, *DelMenu, *SetPassMenu, *RenameMenu, *NoteMenu, *ModifyPicMenu,
         *AddBookMarkMenu, *CutMenu, *CopyMenu, *PasteMenu;
     QAction *VFmenu, *BMarkMenu, *SearchMenu, *ShowNoteMenu;
+    // The picture's size and the full-screen browser in the view menu, with their keys.
+    QAction *EnlargeItem, *ShrinkItem, *NaturalSizeItem, *FullScreenItem;
     QAction *CompressDataMenu, *RunMenu, *N38, *N40, *ZoomOutMenu, *OldSizeMenu, *ZoomInMenu, *N17, *N18,
         *N19, *N58, *N51, *N52, *N53, *N54;
     QAction *AboutMenu, *N37, *HelpMenu, *N41;
@@ -317,6 +323,9 @@ public:
     QPlainTextEdit *Memo1;
 
     QScrollArea *ScrollBox1;
+    // Shown above the picture while the library holds no score.
+    QWidget *FirstStartHint;
+    QPushButton *NewRootButton, *AddScoreButton;
     TImage *Image1;
     QLabel *Image2;
     QLineEdit *Edit5, *Edit4;
@@ -349,6 +358,8 @@ private:
     void connectViewerHandlers();
     void connectTreeHandlers();
     void expandEntry(QTreeWidgetItem *entry);
+    // Expands, in tree order, every folder with entries for which mayOpen answers true.
+    void expandFolders(const std::function<bool(QTreeWidgetItem *)> &mayOpen);
     void clearShownNode();
     void createListPopupMenus();
     void createSearchBoxMenu();
@@ -365,8 +376,9 @@ private:
     void removeListEntries(const QSet<int> &ids);
     void showPicture(QImage picture, QByteArray storedBytes);
     void showCataloguePage();
-    // Asks for a password in the logon dialog; true when the one typed matches the stored one.
-    bool askPassword(const QString &caption, const QString &stored);
+    // Asks for a password in the logon dialog, saying above the field what it opens when prompt is
+    // given; true when the one typed matches the stored one.
+    bool askPassword(const QString &caption, const QString &stored, const QString &prompt = {});
     // What was typed to unlock the library at start; the program password is checked against it
     // instead of asking a second time.
     std::optional<QString> passwordTypedAtStart_;
@@ -382,11 +394,14 @@ private:
     // Adds score files to the catalogue on a worker, under the progress dialog captioned caption:
     // import writes rows below the folder entry target (nullptr: the root) in batches, telling the
     // observer of each row, whose entry then joins the tree. Then, on the window's thread, finished
-    // runs with what was left out; after an error the error is shown instead.
+    // runs with what was left out and the first picture added (0: none); after an error the error
+    // is shown instead.
     void
     importIntoCatalogue(const QString &caption, QTreeWidgetItem *target,
                         std::function<ImportReport(LibrarySession &, WriteBatch &, ImportObserver &)> import,
-                        std::function<void(const ImportReport &)> finished);
+                        std::function<void(const ImportReport &, int firstPictureId)> finished);
+    // Selects the picture added, which shows it, when no shut folder hides it.
+    void showAddedPicture(int id);
     // The last entry under parentEntry (nullptr: the top level) for a node whose row is written,
     // added to the catalogue tree and its model alike.
     QTreeWidgetItem *appendCatalogueEntry(QTreeWidgetItem *parentEntry, std::shared_ptr<NodeRecord> record,

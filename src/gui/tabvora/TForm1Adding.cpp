@@ -59,6 +59,11 @@ struct ImportFailure {
 void addScoreFile(LibrarySession &library, WriteBatch &batch, int folderId, const PictureFile &file,
                   ImportObserver &observer, ImportReport &report) {
     observer.showFileName(file.fileName);
+    if (std::optional<QString> skipped =
+            whyNotStorable(file.nativePath, file.path, library.connection().maxLength())) {
+        report.skipped << *std::move(skipped);
+        return;
+    }
     if (!isPdfFile(file.fileName)) {
         batch.beforeWrite();
         observer.pictureAdded(folderId, library.addPicture(folderId, file));
@@ -72,7 +77,8 @@ void addScoreFile(LibrarySession &library, WriteBatch &batch, int folderId, cons
 }
 
 // What an operation could not take is never left out in silence: names that could not be read as
-// text, and PDF files that gave no pages or not all of them.
+// text, PDF files that gave no pages or not all of them, and files passed over as no regular files
+// or too large.
 void reportLeftOut(const QString &heading, const QStringList &paths) {
     if (paths.isEmpty())
         return;
@@ -87,6 +93,7 @@ void reportLeftOut(const QString &heading, const QStringList &paths) {
 void reportLeftOut(const ImportReport &report) {
     reportLeftOut(QStringLiteral("有 %1 个文件或目录的名字无法识别, 没有加入曲谱库:"), report.undecodable);
     reportLeftOut(QStringLiteral("有 %1 个 PDF 文件无法转换为曲谱图片:"), report.unreadable);
+    reportLeftOut(QStringLiteral("有 %1 个文件不是普通文件或太大, 已跳过:"), report.skipped);
 }
 
 bool isDirectory(const QByteArray &nativePath) {
@@ -99,15 +106,20 @@ bool isDirectory(const QByteArray &nativePath) {
 void TForm1::importIntoCatalogue(
     const QString &caption, QTreeWidgetItem *target,
     std::function<ImportReport(LibrarySession &, WriteBatch &, ImportObserver &)> import,
-    std::function<void(const ImportReport &)> finished) {
-    // The target and the folders made below it, by ID; read and filled on the window's thread only.
+    std::function<void(const ImportReport &, int firstPictureId)> finished) {
+    // The target and the folders made below it, by ID, and the first picture added; read and
+    // written on the window's thread only.
     auto folderEntries = std::make_shared<QHash<int, QTreeWidgetItem *>>();
     folderEntries->insert(nodeIdOf(target), target);
+    auto firstPicture = std::make_shared<int>(0);
     CatalogueReports::AddEntry addEntry =
-        [this, folderEntries](int parentId, const std::shared_ptr<NodeRecord> &record, int kind) {
+        [this, folderEntries, firstPicture](int parentId, const std::shared_ptr<NodeRecord> &record,
+                                            int kind) {
             QTreeWidgetItem *entry = appendCatalogueEntry(folderEntries->value(parentId), record, kind);
             if (kind != PictureNode)
                 folderEntries->insert(record->ID, entry);
+            else if (*firstPicture == 0)
+                *firstPicture = record->ID;
         };
     // Whatever ends the writes, the open batch is committed before anything is shown.
     auto failure = std::make_shared<ImportFailure>();
@@ -127,14 +139,14 @@ void TForm1::importIntoCatalogue(
                 return ImportReport{};
             }
         },
-        [this, failure, finished = std::move(finished)](BusyOutcome<ImportReport> outcome) {
+        [this, failure, firstPicture, finished = std::move(finished)](BusyOutcome<ImportReport> outcome) {
             if (failure->error) {
                 // The catalogue shows exactly what the library holds before the error is told.
                 if (failure->rowsLost)
                     runGuarded([this] { LoadTrees(); });
                 std::rethrow_exception(failure->error);
             }
-            finished(outcome.get());
+            finished(outcome.get(), *firstPicture);
         });
 }
 
@@ -162,13 +174,31 @@ void TForm1::AddPicMenuClick() {
             }
             return report;
         },
-        [this](const ImportReport &report) {
+        [this](const ImportReport &report, int firstPictureId) {
+            // The user has answered for each locked folder before the work began: the reload
+            // opens what was open and asks nothing again.
+            const QSet<int> openLocked = openLockedFolders();
             LoadTrees();
             RefreshNodeCounts();
             setAcceptDrops(true);
-            ExpandWholeTree();
+            expandWholeTreeAgain(openLocked);
+            showAddedPicture(firstPictureId);
             reportLeftOut(report);
         });
+}
+
+void TForm1::showAddedPicture(int id) {
+    // Only where the user may see it: a picture in a folder that stays locked stays unselected.
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        if (nodeIdOf(*it) != id)
+            continue;
+        for (const QTreeWidgetItem *folder = (*it)->parent(); folder; folder = folder->parent())
+            if (!folder->isExpanded())
+                return;
+        TreeView1->setCurrentItem(*it);
+        TreeView1->scrollToItem(*it);
+        return;
+    }
 }
 
 void TForm1::InFolderMenuClick() {
@@ -196,7 +226,7 @@ void TForm1::InFolderMenuClick() {
         [targetId, fullPath](LibrarySession &library, WriteBatch &batch, ImportObserver &observer) {
             return importDirectory(library, batch, targetId, fullPath, observer);
         },
-        [this](const ImportReport &report) {
+        [this](const ImportReport &report, int) {
             TreeView1->sortItems(0, Qt::AscendingOrder);
             catalogue_.sort();
             RefreshNodeCounts();
@@ -243,7 +273,7 @@ void TForm1::DropFiles(const QList<QByteArray> &nativePaths) {
             }
             return report;
         },
-        [this](const ImportReport &report) {
+        [this](const ImportReport &report, int) {
             RefreshNodeCounts();
             reportLeftOut(report);
         });

@@ -166,9 +166,11 @@ QTreeWidgetItem *TForm1::addPictureEntry(QTreeWidgetItem *folderEntry, const Pic
                                 PictureNode);
 }
 
-bool TForm1::askPassword(const QString &caption, const QString &stored) {
-    TLogonForm logon(this);
+bool TForm1::askPassword(const QString &caption, const QString &stored, const QString &prompt) {
+    // Above whatever window is in front, so that it is seen and heard.
+    TLogonForm logon(promptParent(this));
     logon.setWindowTitle(caption);
+    logon.setPrompt(prompt);
     // What was typed counts as far as the byte limit of passwords reaches.
     return Dialogs::current().execModal(logon) == QDialog::Accepted &&
            passwordMatches(cutToBytes(logon.Edit1->text(), passwordBytes), stored);
@@ -179,7 +181,8 @@ bool TForm1::TreeView1Expanding(QTreeWidgetItem *entry) {
     // Nothing to hide in an empty folder.
     if (!node || node->kind() != LockedFolderNode || entry->childCount() == 0)
         return true;
-    return askPassword(QStringLiteral("访问"), node->record()->Pass);
+    return askPassword(QStringLiteral("访问"), node->record()->Pass,
+                       QStringLiteral("目录“%1”已加密, 请输入它的密码:").arg(node->text(0)));
 }
 
 void TForm1::expandEntry(QTreeWidgetItem *entry) {
@@ -188,6 +191,10 @@ void TForm1::expandEntry(QTreeWidgetItem *entry) {
 }
 
 void TForm1::ExpandWholeTree() {
+    expandFolders([this](QTreeWidgetItem *entry) { return TreeView1Expanding(entry); });
+}
+
+void TForm1::expandFolders(const std::function<bool(QTreeWidgetItem *)> &mayOpen) {
     // Folders open in tree order; a locked folder that stays shut keeps everything below it shut.
     std::function<void(QTreeWidgetItem *)> expandBelow = [&](QTreeWidgetItem *parent) {
         for (int i = 0; i < parent->childCount(); ++i) {
@@ -195,7 +202,7 @@ void TForm1::ExpandWholeTree() {
             if (entry->childCount() == 0)
                 continue;
             if (!entry->isExpanded()) {
-                if (!TreeView1Expanding(entry))
+                if (!mayOpen(entry))
                     continue;
                 expandEntry(entry);
             }
@@ -203,6 +210,24 @@ void TForm1::ExpandWholeTree() {
         }
     };
     expandBelow(TreeView1->invisibleRootItem());
+}
+
+QSet<int> TForm1::openLockedFolders() const {
+    QSet<int> open;
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        if (const NodeItem *node = asNode(*it);
+            node && node->kind() == LockedFolderNode && (*it)->isExpanded())
+            open.insert(node->nodeId());
+    return open;
+}
+
+void TForm1::expandWholeTreeAgain(const QSet<int> &openLocked) {
+    // The user has answered for the locked folders already: those opened open again, the others
+    // stay shut without a second question.
+    expandFolders([&openLocked](QTreeWidgetItem *entry) {
+        const NodeItem *node = asNode(entry);
+        return !node || node->kind() != LockedFolderNode || openLocked.contains(node->nodeId());
+    });
 }
 
 void TForm1::expandToShow(QTreeWidgetItem *entry) {

@@ -71,6 +71,15 @@ void TForm1::connectViewerHandlers() {
     PageControl2->installEventFilter(this);
     connect(TreeView2, &QTreeWidget::currentItemChanged, this, guardedSlot(this, &TForm1::TreeView2Change));
     connect(TreeView3, &QTreeWidget::currentItemChanged, this, guardedSlot(this, &TForm1::TreeView3Change));
+    // A click on the entry that is current already changes nothing, yet the user asks to see it.
+    connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *entry) {
+        if (nodeIdOf(entry) != shownNodeId)
+            runGuarded([&] { TreeView2Change(entry); });
+    });
+    connect(TreeView3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *entry) {
+        if (nodeIdOf(entry) != shownNodeId)
+            runGuarded([&] { TreeView3Change(entry); });
+    });
 }
 
 void TForm1::ShowNode(int id) {
@@ -217,8 +226,20 @@ void TForm1::SearchMenuClick() {
     goToPage(SearchTab, SearchMenu, TreeView3);
 }
 
+namespace {
+
+// A list given the focus makes its first entry current without selecting it: it is highlighted
+// all the same, so it is the one selected and shown, and the commands act on it.
+void selectCurrent(QTreeWidgetItem *entry) {
+    if (entry && !entry->isSelected())
+        entry->treeWidget()->setCurrentItem(entry, 0, QItemSelectionModel::ClearAndSelect);
+}
+
+} // namespace
+
 void TForm1::TreeView2Change(QTreeWidgetItem *entry) {
     if (NodeItem *node = asNode(entry)) {
+        selectCurrent(entry);
         ShowNode(node->nodeId());
         Edit5->setText(node->text(0));
     }
@@ -226,6 +247,7 @@ void TForm1::TreeView2Change(QTreeWidgetItem *entry) {
 
 void TForm1::TreeView3Change(QTreeWidgetItem *entry) {
     if (NodeItem *node = asNode(entry)) {
+        selectCurrent(entry);
         ShowNode(node->nodeId());
         Edit5->setText(node->text(0));
     }

@@ -149,10 +149,30 @@ void TForm1::createMenus() {
         ViewGroup->addAction(item);
     }
     VFmenu->setChecked(true);
+    // Offered, so that the note pane, collapsed at start, can be found: its mark says it is open.
     ShowNoteMenu =
-        hiddenItem(E1, "ShowNoteMenu", QStringLiteral("注释(&Z)"), QStringLiteral("显示/隐藏注释栏"));
+        menuItem(E1, "ShowNoteMenu", QStringLiteral("注释(&Z)"), QStringLiteral("显示/隐藏注释栏"));
     ShowNoteMenu->setCheckable(true);
-    ShowNoteMenu->setChecked(true);
+    ShowNoteMenu->setChecked(false);
+    // The picture's size and the full-screen browser, for the keyboard too.
+    E1->addSeparator();
+    EnlargeItem = menuItem(E1, "EnlargeItem", QStringLiteral("放大(&I)"), QStringLiteral("放大曲谱"));
+    ShrinkItem = menuItem(E1, "ShrinkItem", QStringLiteral("缩小(&O)"), QStringLiteral("缩小曲谱"));
+    NaturalSizeItem =
+        menuItem(E1, "NaturalSizeItem", QStringLiteral("原始大小(&N)"), QStringLiteral("曲谱原始大小"));
+    FullScreenItem =
+        menuItem(E1, "FullScreenItem", QStringLiteral("全屏(&F)"), QStringLiteral("全屏显示曲谱"));
+
+    // The common commands' keys, shown beside them in the menus.
+    AddPicMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    PFolderMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    SearchMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // Ctrl+= first, as it is written on the key; Ctrl++ (with Shift) and the keypad's do the same.
+    EnlargeItem->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    ShrinkItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    NaturalSizeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    FullScreenItem->setShortcut(QKeySequence(Qt::Key_F11));
 
     T1 = named(MainMenu1->addMenu(QStringLiteral("工具(&T)")), "T1");
     T1->menuAction()->setStatusTip(QStringLiteral("工具"));
@@ -187,6 +207,7 @@ void TForm1::createMenus() {
     N37 = menuItem(H1, "N37", QStringLiteral("检查更新(&U)"));
     HelpMenu = menuItem(H1, "HelpMenu", QStringLiteral("官方主页(&G)"), QStringLiteral("帮助内容"));
     N41 = menuItem(H1, "N41", QStringLiteral("使用帮助(&H)"));
+    N41->setShortcut(QKeySequence(Qt::Key_F1));
 
     // The context menus are filled by the feature files that own them.
     TreePopupMenu = named(new QMenu(this), "TreePopupMenu");
@@ -439,6 +460,25 @@ void TForm1::createScorePage() {
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     Image1->setAccessibleName(QStringLiteral("曲谱"));
     ScrollBox1->setWidget(Image1);
+    // A newcomer's library holds no score yet: the picture area says how to begin, with the two
+    // commands at hand.
+    FirstStartHint = panel(Panel5, "FirstStartHint");
+    auto *hint = new QVBoxLayout(FirstStartHint);
+    auto *hintText =
+        named(new QLabel(QStringLiteral("先新建目录，再添加或拖入曲谱"), FirstStartHint), "FirstStartLabel");
+    hintText->setAlignment(Qt::AlignCenter);
+    hintText->setWordWrap(true);
+    NewRootButton = named(new QPushButton(QStringLiteral("新建根节点"), FirstStartHint), "NewRootButton");
+    AddScoreButton = named(new QPushButton(QStringLiteral("添加曲谱"), FirstStartHint), "AddScoreButton");
+    auto *hintButtons = new QHBoxLayout;
+    hintButtons->addStretch(1);
+    hintButtons->addWidget(NewRootButton);
+    hintButtons->addWidget(AddScoreButton);
+    hintButtons->addStretch(1);
+    hint->addWidget(hintText);
+    hint->addLayout(hintButtons);
+    FirstStartHint->setVisible(false);
+    pictureArea->addWidget(FirstStartHint);
     pictureArea->addWidget(ScrollBox1);
     Image2 = named(new QLabel(Panel5), "Image2");
     Image2->setVisible(false);

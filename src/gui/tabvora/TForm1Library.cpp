@@ -17,7 +17,9 @@ int TForm1::CountNodes(int kind) {
 
 void TForm1::RefreshNodeCounts() {
     StatusBar1->setPanelText(2, QString::number(CountNodes(1)));
-    StatusBar1->setPanelText(4, QString::number(CountNodes(0)));
+    const int pictures = CountNodes(0);
+    StatusBar1->setPanelText(4, QString::number(pictures));
+    FirstStartHint->setVisible(pictures == 0);
 }
 
 void TForm1::CompressDataMenuClick() {

@@ -36,7 +36,7 @@ bool TForm1::CheckProgramPassword() {
 
 void TForm1::unlockWithTypedPassword(const QString &libraryPath,
                                      std::function<void(std::optional<QByteArray> key)> then) {
-    TLogonForm logon(this);
+    TLogonForm logon(promptParent(this));
     logon.setWindowTitle(QStringLiteral("登陆"));
     if (Dialogs::current().execModal(logon) != QDialog::Accepted) {
         then(std::nullopt);
@@ -54,7 +54,7 @@ void TForm1::unlockWithTypedPassword(const QString &libraryPath,
 void TForm1::PassMenuClick() {
     if (!ADOConnection1.isOpen())
         return;
-    TPassForm form(this);
+    TPassForm form(promptParent(this));
     if (Dialogs::current().execModal(form) != QDialog::Accepted)
         return;
     if (form.Edit2->text() != form.Edit3->text()) {
@@ -88,7 +88,7 @@ void TForm1::SetPassMenuClick() {
     NodeItem *selected = selectedNode(TreeView1);
     if (!selected || !selected->isFolder())
         return;
-    TPassForm form(this);
+    TPassForm form(promptParent(this));
     if (Dialogs::current().execModal(form) != QDialog::Accepted)
         return;
     if (!passwordMatches(typedPassword(form.Edit1), selected->record()->Pass)) {

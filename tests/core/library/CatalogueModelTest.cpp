@@ -104,6 +104,27 @@ struct SearchCase {
     QStringList found;
 };
 
+// Names that hold numbers sort by them, wherever the numbers stand; the rest as text.
+TEST(NodeOrderTest, NumbersInNamesSortByTheirValues) {
+    const struct {
+        const char16_t *a, *b;
+        bool aFirst;
+    } cases[] = {
+        {u"练习2", u"练习10", true}, {u"练习10", u"练习2", false},    {u"p2", u"p12", true},
+        {u"P12", u"p2", false},      {u"2 Blues", u"10 Blues", true}, {u"a1b10", u"a1b9", false},
+        {u"a1b9", u"a2", true},      {u"p02", u"p10", true},          {u"p2", u"p02", false},
+        {u"abc", u"ABD", true},      {u"第2页", u"第10页", true},     {u"x", u"x1", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(compareNodes(PictureNode, NodeSortName(QString::fromUtf16(c.a)), PictureNode,
+                               NodeSortName(QString::fromUtf16(c.b))),
+                  c.aFirst)
+            << QString::fromUtf16(c.a).toStdString() << " / " << QString::fromUtf16(c.b).toStdString();
+    // Folders still come first, whatever their numbers.
+    EXPECT_TRUE(compareNodes(FolderNode, NodeSortName(QStringLiteral("p12")), PictureNode,
+                             NodeSortName(QStringLiteral("p2"))));
+}
+
 TEST(CatalogueSearchTest, MatchesPicturesByShownTextFoldingOnlyAsciiLetters) {
     CatalogueModel catalogue;
     catalogue.load({{1, 0, QStringLiteral("Songs"), {}, FolderNode, false},

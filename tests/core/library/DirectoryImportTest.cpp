@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -211,20 +212,43 @@ TEST_F(DirectoryImportTest, LinksLeadingOutOfTheImportedDirectoryAreNotFollowed)
                            QStringLiteral("3 1 folder Sub Sub"), QStringLiteral("4 3 picture s s.jpg")}));
 }
 
-TEST_F(DirectoryImportTest, ASpecialFileStopsTheImportAtOnceNamingIt) {
-    const QString pipe = sources.filePath(QStringLiteral("Pipe/pipe.jpg"));
-    QDir().mkpath(sources.filePath(QStringLiteral("Pipe")));
+// A pipe, a device or a file too large for the library is passed over, named with its reason, and
+// the import goes on; a directory holding nothing else gets no folder.
+TEST_F(DirectoryImportTest, SpecialAndTooLargeFilesArePassedOverAndReported) {
+    sqlite3_limit(library.connection().handle(), SQLITE_LIMIT_LENGTH, 1000);
+    const QString mixed = sources.filePath(QStringLiteral("Mixed"));
+    source(QStringLiteral("Mixed/a.jpg"));
+    source(QStringLiteral("Mixed/z.png"));
+    const QString pipe = sources.filePath(QStringLiteral("Mixed/pipe.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString zero = sources.filePath(QStringLiteral("Zero/x.jpg"));
-    QDir().mkpath(sources.filePath(QStringLiteral("Zero")));
+    const QString zero = sources.filePath(QStringLiteral("Mixed/zero.bmp"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
-    for (const QString &file : {pipe, zero}) {
-        library.connection().exec("DELETE FROM PData");
-        EXPECT_EQ(errorOf([&] { import(0, QFileInfo(file).path(), recorder); }),
-                  QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(file).toStdString());
-        // The folder made for it stays, as rows written before an error always do.
-        EXPECT_EQ(rows().size(), 1);
-    }
+    const QString big = sources.filePath(QStringLiteral("Mixed/big.jpg"));
+    folder.writeFile(big, QByteArray(1001, 'x'));
+    const QString lonePipe = sources.filePath(QStringLiteral("Mixed/Pipes/only.jpg"));
+    QDir().mkpath(QFileInfo(lonePipe).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lonePipe).constData(), 0600), 0);
+
+    ImportReport report;
+    ASSERT_EQ(errorOf([&] { report = importAll(0, mixed, recorder); }), "no error");
+
+    // In the order the file system lists them: compared sorted.
+    QStringList skipped = report.skipped;
+    skipped.sort();
+    QStringList expected{QStringLiteral("%1 (有 1001 字节, 曲谱库最多只能存 1000 字节)").arg(big),
+                         QStringLiteral("%1 (不是普通文件)").arg(lonePipe),
+                         QStringLiteral("%1 (不是普通文件)").arg(pipe),
+                         QStringLiteral("%1 (不是普通文件)").arg(zero)};
+    expected.sort();
+    EXPECT_EQ(skipped.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    // The rows without their IDs, which follow the order the file system lists the files in.
+    QStringList stored;
+    for (const QString &row : rows())
+        stored << row.section(QLatin1Char(' '), 1);
+    stored.sort();
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("0 folder Mixed Mixed"), QStringLiteral("1 picture a a.jpg"),
+                           QStringLiteral("1 picture z z.png")}));
 }
 
 TEST_F(DirectoryImportTest, APdfBecomesAFolderOfItsPagesAndAnUnreadableOneIsReported) {

@@ -1,4 +1,5 @@
 #include "BusyState.h"
+#include "Dialogs.h"
 #include "ProgressDialog.h"
 #include "ScriptedDialogs.h"
 
@@ -46,6 +47,7 @@ TEST_F(BusyStateTest, OnlyTheCancelButtonIsHeardAndTheReportsComeBeforeTheEnd) {
     EXPECT_EQ(&busy, &BusyState::of(&window));
     std::atomic<bool> started = false;
     BusyState::setWorkerStepForTests([&](const BusyWork &) { started = true; });
+    surface->setFocus();
     QStringList seen;
     busy.run(
         &window, {.caption = QStringLiteral("正在导入曲谱,请等待..."), .heldBack = {surface}},
@@ -69,8 +71,13 @@ TEST_F(BusyStateTest, OnlyTheCancelButtonIsHeardAndTheReportsComeBeforeTheEnd) {
     TAviForm *progress = busy.progress();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
+    // A prompt meanwhile opens above the progress dialog, where the user can answer it.
+    EXPECT_EQ(promptParent(&window), progress);
     QTest::mouseClick(progress->Button1, Qt::LeftButton);
     ASSERT_TRUE(ended());
+    EXPECT_EQ(promptParent(&window), &window);
+    // The disabled surface let the focus go; it is back.
+    EXPECT_EQ(window.focusWidget(), surface);
 
     ASSERT_GE(seen.size(), 2);
     EXPECT_TRUE(seen.last().startsWith(QStringLiteral("end ")));
@@ -111,6 +118,17 @@ TEST_F(BusyStateTest, ErrorsReachTheContinuationAndWaitingCallsRunAfterTheEnd) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (QStringList{QStringLiteral("end"), QStringLiteral("waited")}));
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("磁盘已满")});
+}
+
+// At start the splash window is in front: a prompt then (a password) opens above it.
+TEST(PromptParentTest, APromptOpensAboveTheSplashWindow) {
+    QWidget window;
+    EXPECT_EQ(promptParent(&window), &window);
+    QWidget splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
+    splash.show();
+    EXPECT_EQ(promptParent(&window), &splash);
+    splash.hide();
+    EXPECT_EQ(promptParent(&window), &window);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "LibraryBuilder.h"
 #include "MainWindowFixture.h"
 #include "NodeItem.h"
+#include "PictureControl.h"
 #include "ProgressDialog.h"
 #include "TStatusBar.h"
 
@@ -89,28 +90,30 @@ TEST_F(AddingTest, AddingNeedsASelectedFolder) {
     EXPECT_EQ(dialogs->calls[0].icon, Dialogs::Icon::Information);
 }
 
-TEST_F(AddingTest, AddedPictureIsSortedIntoItsFolderAndNothingIsSelected) {
-    const QString file = source(QStringLiteral("scores/Blue Bossa.JPG"));
+TEST_F(AddingTest, AddedPictureIsSortedIntoItsFolderSelectedAndShown) {
+    const QString file = source(QStringLiteral("scores/Blue Bossa.JPG"), encodedPicture({3, 3}, "JPG"));
     TForm1 &window = openWindow();
     library.picture(targetId, QStringLiteral("Autumn"), QStringLiteral(".jpg"), "x");
     library.picture(targetId, QStringLiteral("Cantaloupe"), QStringLiteral(".jpg"), "x");
-    select(QStringLiteral("Other"));
+    select(QStringLiteral("Target"));
     dialogs->files.push_back({file});
-    // The locked folder now has a picture and asks for its password when the tree opens.
-    dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
 
     window.AddPicMenuClick();
     ASSERT_TRUE(workDone());
 
-    ASSERT_EQ(dialogs->calls.size(), 2u);
-    EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("访问"));
+    ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("添加图片曲谱:"));
     EXPECT_EQ(dialogs->calls[0].text, TForm1::AddScoreDialogFilter);
-    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Other"))), QStringList{QStringLiteral("Blue Bossa")});
-    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))),
-              (QStringList{QStringLiteral("Autumn"), QStringLiteral("Cantaloupe")}));
-    EXPECT_EQ(noteOf(asNode(catalogueEntry(QStringLiteral("Blue Bossa")))->nodeId()), file);
-    EXPECT_EQ(window.TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(
+        childNames(catalogueEntry(QStringLiteral("Target"))),
+        (QStringList{QStringLiteral("Autumn"), QStringLiteral("Blue Bossa"), QStringLiteral("Cantaloupe")}));
+    const NodeItem *added = asNode(catalogueEntry(QStringLiteral("Blue Bossa")));
+    EXPECT_EQ(noteOf(added->nodeId()), file);
+    // The new score is selected and shown.
+    EXPECT_EQ(selectedNode(window.TreeView1), added);
+    EXPECT_EQ(window.shownNodeId, added->nodeId());
+    EXPECT_TRUE(window.Image1->hasPicture());
+    EXPECT_EQ(window.Memo1->toPlainText(), file);
     EXPECT_EQ(window.StatusBar1->panelText(4), QStringLiteral("4"));
     EXPECT_TRUE(progressDialogGone());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -396,7 +399,7 @@ TEST_F(AddingTest, NoDropIsTakenWhileWorkRuns) {
     const QUrl file = QUrl::fromLocalFile(source(QStringLiteral("late.jpg")));
     std::atomic<bool> release = false;
     holdWorkUntil(release);
-    dialogs->files.push_back({source(QStringLiteral("first.jpg"))});
+    dialogs->files.push_back({source(QStringLiteral("first.jpg"), encodedPicture({2, 2}, "JPG"))});
     window.AddPicMenuClick();
     ASSERT_TRUE(window.busy().running());
     EXPECT_FALSE(dropOn(window.ScrollBox1->viewport(), file));
@@ -409,7 +412,7 @@ TEST_F(AddingTest, NoDropIsTakenWhileWorkRuns) {
     EXPECT_FALSE(window.busy().running());
     EXPECT_EQ(rowCount(), 4);
     EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("first")});
-    EXPECT_TRUE(dialogs->messages().isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(AddingTest, ADropTakenBeforeWorkStartedWaitsForItsEnd) {
@@ -430,24 +433,38 @@ TEST_F(AddingTest, ADropTakenBeforeWorkStartedWaitsForItsEnd) {
     EXPECT_EQ(rowCount(), 5);
 }
 
-TEST_F(AddingTest, ASpecialFileIsRefusedNamingItAndNothingHangs) {
-    QDir().mkpath(sources.path());
-    const QString pipe = sources.filePath(QStringLiteral("pipe.jpg"));
+// A pipe or a device with a score's name, dropped or in an imported tree, is passed over without
+// hanging; the rest is added, and every file passed over is listed with its reason at the end.
+TEST_F(AddingTest, SpecialFilesArePassedOverAndListedAtTheEnd) {
+    const QString good = source(QStringLiteral("Tree/good.jpg"));
+    const QString pipe = sources.filePath(QStringLiteral("Tree/pipe.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString zero = sources.filePath(QStringLiteral("x.jpg"));
+    const QString zero = sources.filePath(QStringLiteral("Tree/x.jpg"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     TForm1 &window = openWindow();
     select(QStringLiteral("Target"));
-    for (const QString &file : {pipe, zero}) {
-        ASSERT_TRUE(dropOn(&window, QUrl::fromLocalFile(file)));
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(workDone());
-    }
+    const QString skippedHeading = QStringLiteral("有 %1 个文件不是普通文件或太大, 已跳过:");
+
+    window.DropFiles(QStringList{pipe, good, zero});
+    ASSERT_TRUE(workDone());
     EXPECT_EQ(dialogs->messages(),
-              (QStringList{QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(pipe),
-                           QStringLiteral("无法读取文件 \"%1\": 不是普通文件").arg(zero)}));
-    EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Error);
-    EXPECT_EQ(rowCount(), 3);
+              QStringList{skippedHeading.arg(2) +
+                          QStringLiteral("\n%1 (不是普通文件)\n%2 (不是普通文件)").arg(pipe, zero)});
+    EXPECT_EQ(dialogs->calls.back().icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Target"))), QStringList{QStringLiteral("good")});
+
+    dialogs->calls.clear();
+    select(QStringLiteral("Target"));
+    dialogs->directories.push_back(sources.filePath(QStringLiteral("Tree")));
+    window.InFolderMenu->trigger();
+    ASSERT_TRUE(workDone());
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    const QString listed = dialogs->messages()[1];
+    EXPECT_TRUE(listed.startsWith(skippedHeading.arg(2))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(pipe + QStringLiteral(" (不是普通文件)"))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(zero + QStringLiteral(" (不是普通文件)"))) << listed.toStdString();
+    EXPECT_EQ(childNames(catalogueEntry(QStringLiteral("Tree"))), QStringList{QStringLiteral("good")});
+    EXPECT_EQ(rowCount(), 3 + 1 + 2);
     EXPECT_TRUE(progressDialogGone());
 }
 
@@ -502,6 +519,45 @@ TEST(ProgressDialogTest, EscapeCancelsWithoutClosing) {
     EXPECT_FALSE(progress.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(progress.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(progress.isModal());
+}
+
+// Work shows the catalogue disabled, which lets the keyboard focus go; once it ends the focus is
+// back in the tree, and keys walk the catalogue and rename as before.
+TEST_F(AddingTest, TheKeyboardFocusComesBackWhenWorkEnds) {
+    TForm1 &window = openWindow();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTreeWidget *tree = window.TreeView1;
+    QTreeWidgetItem *target = catalogueEntry(QStringLiteral("Target"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(target).center());
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    ASSERT_EQ(selectedNode(tree), target);
+
+    std::atomic<bool> release = false;
+    holdWorkUntil(release);
+    window.DropFiles(QStringList{source(QStringLiteral("a.jpg"))});
+    ASSERT_TRUE(window.busy().running());
+    EXPECT_FALSE(tree->isEnabled());
+    EXPECT_FALSE(tree->hasFocus());
+    release = true;
+    ASSERT_TRUE(workDone());
+    BusyState::setWorkerStepForTests({});
+
+    // The progress dialog has gone; the window is in front again, its focus where it was.
+    if (!window.isActiveWindow()) {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+    EXPECT_NE(tree->currentItem(), target);
+    ASSERT_NE(selectedNode(tree), nullptr);
+    dialogs->inputs.push_back(std::nullopt);
+    QTest::keyClick(window.windowHandle(), Qt::Key_F2);
+    ASSERT_FALSE(dialogs->calls.empty());
+    EXPECT_EQ(dialogs->calls.back().kind, QStringLiteral("input"));
+    EXPECT_EQ(dialogs->calls.back().caption, QStringLiteral("重命名"));
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "PictureControl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -187,6 +189,71 @@ TEST_F(BookmarksTest, GoingToTheCatalogueSelectsTheNode) {
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->text(0), QStringLiteral("AB-1"));
     EXPECT_EQ(selected->nodeId(), asNode(form->TreeView3->topLevelItem(0))->nodeId());
+}
+
+// A list that gets the focus highlights its first entry: that entry is the one shown, the note
+// dialog takes it, and a real click on it shows it again after something else was shown.
+TEST_F(BookmarksTest, TheHighlightedEntryIsTheOneShownAndAClickOnItShowsIt) {
+    library.bookmark(xaby);
+    form->LoadTrees();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto clickOn = [](QTreeWidget *list, QTreeWidgetItem *entry) {
+        // A page just shown lays itself out from the event loop.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return list->viewport()->rect().contains(list->visualItemRect(entry).center()); }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
+    };
+    const auto highlightedIsShown = [this](QTreeWidget *list) {
+        QTreeWidgetItem *highlighted = list->currentItem();
+        ASSERT_NE(highlighted, nullptr);
+        EXPECT_EQ(selectedNode(list), highlighted);
+        EXPECT_EQ(form->shownNodeId, asNode(highlighted)->nodeId());
+        EXPECT_EQ(form->Edit5->text(), highlighted->text(0));
+        EXPECT_TRUE(form->Image1->hasPicture());
+    };
+    // A score shown from the tree.
+    QTreeWidgetItem *other = catalogueEntry(QStringLiteral("other"));
+    clickOn(form->TreeView1, other);
+    const int otherId = asNode(other)->nodeId();
+    ASSERT_EQ(form->shownNodeId, otherId);
+
+    // "书签": the focus goes into the list with the page, which highlights the bookmark.
+    QTabBar *tabs = form->PageControl2->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(form->PageControl2->indexOf(form->BMarkTab)).center());
+    ASSERT_EQ(form->PageControl2->currentWidget(), form->BMarkTab);
+    // What the tab bar queued for after its press runs, as between two clicks of the user.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form->TreeView2);
+    ASSERT_NO_FATAL_FAILURE(highlightedIsShown(form->TreeView2));
+    EXPECT_EQ(form->shownNodeId, xaby);
+    dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
+    form->NoteMenuClick();
+    ASSERT_FALSE(dialogs->calls.empty());
+    EXPECT_TRUE(dialogs->calls.back().caption.endsWith(QStringLiteral("--[xaby]")))
+        << dialogs->calls.back().caption.toStdString();
+    form->ShowNode(otherId);
+    clickOn(form->TreeView2, form->TreeView2->currentItem());
+    EXPECT_EQ(form->shownNodeId, xaby);
+
+    // The search page: the results' list highlights its first entry when the keyboard enters it.
+    search(QStringLiteral("ab"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(form->PageControl2->indexOf(form->SearchTab)).center());
+    ASSERT_EQ(QApplication::focusWidget(), form->Edit1);
+    QCoreApplication::processEvents();
+    // Tab from the box: the button, then the list.
+    for (int press = 0; press < 3 && QApplication::focusWidget() != form->TreeView3; ++press)
+        QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->TreeView3);
+    ASSERT_NO_FATAL_FAILURE(highlightedIsShown(form->TreeView3));
+    EXPECT_EQ(form->TreeView3->currentItem()->text(0), QStringLiteral("AB-1"));
+    form->ShowNode(otherId);
+    clickOn(form->TreeView3, form->TreeView3->currentItem());
+    EXPECT_EQ(form->Edit5->text(), QStringLiteral("AB-1"));
+    EXPECT_NE(form->shownNodeId, otherId);
 }
 
 } // namespace

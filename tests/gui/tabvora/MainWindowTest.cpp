@@ -1,6 +1,7 @@
 #include "ClockText.h"
 #include "Database.h"
 #include "EnvironmentScope.h"
+#include "LibraryBuilder.h"
 #include "LibraryFiles.h"
 #include "LibraryRows.h"
 #include "MainWindowFixture.h"
@@ -26,8 +27,11 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 
@@ -197,7 +201,11 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirCaptionsHintsAndVisibility) {
         {"VFmenu", "目录(&M)", "显示目录栏", true},
         {"BMarkMenu", "书签(&B)", "显示书签栏", true},
         {"SearchMenu", "查找(&S)", "显示查找栏", true},
-        {"ShowNoteMenu", "注释(&Z)", "显示/隐藏注释栏", false},
+        {"ShowNoteMenu", "注释(&Z)", "显示/隐藏注释栏", true},
+        {"EnlargeItem", "放大(&I)", "放大曲谱", true},
+        {"ShrinkItem", "缩小(&O)", "缩小曲谱", true},
+        {"NaturalSizeItem", "原始大小(&N)", "曲谱原始大小", true},
+        {"FullScreenItem", "全屏(&F)", "全屏显示曲谱", true},
         {"CompressDataMenu", "压缩曲谱库(&R)", "压缩和修复数据库", true},
         {"RunMenu", "制作吉他谱(&J)", "曲谱制作", true},
         {"N38", "GTP谱制作(&H)", "", false},
@@ -223,11 +231,12 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirCaptionsHintsAndVisibility) {
         EXPECT_EQ(action->isVisible(), item.shown) << item.name;
     }
     EXPECT_TRUE(window.VFmenu->isChecked());
-    EXPECT_TRUE(window.ShowNoteMenu->isChecked());
+    // The note pane starts collapsed, and the mark says so.
+    EXPECT_FALSE(window.ShowNoteMenu->isChecked());
     EXPECT_FALSE(window.N16->menuAction()->isVisible());
 }
 
-TEST_F(MainWindowTest, OnlyTheFourSeparatorsAreShown) {
+TEST_F(MainWindowTest, OnlyTheFiveSeparatorsAreShown) {
     TForm1 &window = openWindow();
     QStringList before;
     for (QMenu *menu : {window.F1, window.E2, window.E1, window.T1, window.H1}) {
@@ -237,7 +246,8 @@ TEST_F(MainWindowTest, OnlyTheFourSeparatorsAreShown) {
                 before << actions[i - 1]->objectName();
     }
     EXPECT_EQ(before, (QStringList{QStringLiteral("AddPicMenu"), QStringLiteral("SFolderMenu"),
-                                   QStringLiteral("CompressDataMenu"), QStringLiteral("AboutMenu")}));
+                                   QStringLiteral("ShowNoteMenu"), QStringLiteral("CompressDataMenu"),
+                                   QStringLiteral("AboutMenu")}));
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsInOrder) {
@@ -380,6 +390,91 @@ TEST_F(MainWindowTest, NotePaneStartsCollapsedAndItsMenuMarkFollows) {
     EXPECT_EQ(window.Splitter2->sizes().value(1), 180);
     window.ShowNoteMenu->trigger();
     EXPECT_EQ(window.Splitter2->sizes().value(1), 0);
+}
+
+// The common commands answer their keys, shown beside them in the menus; pressed as the user
+// presses them, with the window in front.
+TEST_F(MainWindowTest, CommonCommandsAnswerTheirKeys) {
+    LibraryBuilder library(folder.libraryPath());
+    const int songs = library.folder(0, QStringLiteral("Songs"));
+    library.picture(songs, QStringLiteral("Blues"), QStringLiteral(".jpg"), encodedPicture({40, 30}, "JPG"));
+    folder.writeFile(folder.file(QStringLiteral("help.html")), "<html></html>");
+    TForm1 &window = openWindow();
+    const struct {
+        QAction *item;
+        const char *keys;
+    } keys[] = {{window.AddPicMenu, "Ctrl+O"},  {window.PFolderMenu, "Ctrl+N"},
+                {window.SearchMenu, "Ctrl+F"},  {window.EnlargeItem, "Ctrl+="},
+                {window.ShrinkItem, "Ctrl+-"},  {window.NaturalSizeItem, "Ctrl+0"},
+                {window.FullScreenItem, "F11"}, {window.N41, "F1"}};
+    for (const auto &[item, sequence] : keys) {
+        EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), QLatin1String(sequence))
+            << item->objectName().toStdString();
+        EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    }
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWindow *keyboard = window.windowHandle();
+
+    // F11 with no score shown says so; Ctrl+O with no folder selected too.
+    QTest::keyClick(keyboard, Qt::Key_F11);
+    QTest::keyClick(keyboard, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->messages(),
+              (QStringList{QStringLiteral("请选择一个有效的曲谱"), QStringLiteral("请先选择一个根目录!")}));
+    // Ctrl+N asks for the new root folder's name.
+    dialogs->inputs.push_back(std::nullopt);
+    QTest::keyClick(keyboard, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->calls.back().kind, QStringLiteral("input"));
+    EXPECT_EQ(dialogs->calls.back().caption, QStringLiteral("新建"));
+    // F1 opens the help.
+    QTest::keyClick(keyboard, Qt::Key_F1);
+    EXPECT_EQ(dialogs->calls.back().kind, QStringLiteral("document"));
+    EXPECT_TRUE(dialogs->calls.back().text.endsWith(QStringLiteral("help.html")));
+
+    // The picture's size: Ctrl+= larger, Ctrl+- smaller, Ctrl+0 as it is.
+    window.TreeView1->setCurrentItem(catalogueEntry(QStringLiteral("Blues")));
+    ASSERT_TRUE(window.Image1->hasPicture());
+    const QSize natural = window.Image1->size();
+    QTest::keyClick(keyboard, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_GT(window.Image1->width(), natural.width());
+    QTest::keyClick(keyboard, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window.Image1->size(), natural);
+    QTest::keyClick(keyboard, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(window.Image1->width(), natural.width());
+
+    // Ctrl+F: the search page, the focus in its box.
+    QTest::keyClick(keyboard, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(window.PageControl2->currentWidget(), window.SearchTab);
+    EXPECT_EQ(QApplication::focusWidget(), window.Edit1);
+}
+
+// A newcomer's empty library: the picture area says how to begin, its two buttons run the two
+// commands, and once a score is added the hint goes and the score is shown.
+TEST_F(MainWindowTest, AnEmptyLibraryGuidesTheFirstSteps) {
+    TForm1 &window = openWindow();
+    window.show();
+    ASSERT_TRUE(window.FirstStartHint->isVisible());
+    const auto *text = window.FirstStartHint->findChild<QLabel *>(QStringLiteral("FirstStartLabel"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("先新建目录，再添加或拖入曲谱"));
+
+    dialogs->inputs.push_back(QStringLiteral("练习"));
+    QTest::mouseClick(window.NewRootButton, Qt::LeftButton);
+    ASSERT_NE(catalogueEntry(QStringLiteral("练习")), nullptr);
+    EXPECT_EQ(window.TreeView1->currentItem(), catalogueEntry(QStringLiteral("练习")));
+    EXPECT_TRUE(window.FirstStartHint->isVisible());
+
+    const QString score = folder.file(QStringLiteral("first score.jpg"));
+    folder.writeFile(score, encodedPicture({8, 8}, "JPG"));
+    dialogs->files.push_back({score});
+    QTest::mouseClick(window.AddScoreButton, Qt::LeftButton);
+    ASSERT_TRUE(workDone());
+    EXPECT_FALSE(window.FirstStartHint->isVisible());
+    ASSERT_NE(catalogueEntry(QStringLiteral("first score")), nullptr);
+    EXPECT_EQ(window.TreeView1->currentItem(), catalogueEntry(QStringLiteral("first score")));
+    EXPECT_TRUE(window.Image1->hasPicture());
 }
 
 TEST_F(MainWindowTest, PictureAreaAndLeftPanelKeepTheirMinimumWidths) {

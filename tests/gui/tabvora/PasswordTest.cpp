@@ -7,14 +7,20 @@
 #include "PasswordDialogs.h"
 #include "PasswordHash.h"
 #include "ProgramPassword.h"
+#include "ProgressDialog.h"
 #include "RawLibraryReader.h"
 #include "TStatusBar.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -397,6 +403,89 @@ TEST(PasswordDialogsTest, MaskedAndLimited) {
         EXPECT_EQ(edit->maxLength(), 20);
     }
     EXPECT_EQ(form.windowTitle(), QStringLiteral("密码设定"));
+}
+
+// Adding a score asks once for each locked folder, naming it in the prompt; the reload after the
+// adding opens again what the user opened and asks nothing a second time.
+TEST_F(FolderPasswordTest, AddingAsksOnceForEachLockedFolderNamingIt) {
+    const int secret = library.folder(0, QStringLiteral("Secret"));
+    library.picture(secret, QStringLiteral("hidden score"), QStringLiteral(".jpg"), "x");
+    library.connection()
+        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
+        .bind(1, hashPassword(QStringLiteral("pw")))
+        .bind(2, secret)
+        .run();
+    library.folder(0, QStringLiteral("Target"));
+    const QString file = folder.file(QStringLiteral("new.jpg"));
+    folder.writeFile(file, encodedPicture({2, 2}, "JPG"));
+
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened);
+        dialogs->modals.push_back(logon(QStringLiteral("nope")));
+        openWindow();
+        dialogs->calls.clear();
+        form->TreeView1->setCurrentItem(entry(QStringLiteral("Target")));
+        dialogs->files.push_back({file});
+        QString prompt;
+        QWidget *parent = nullptr;
+        dialogs->modals.push_back([&](QDialog &dialog) {
+            auto &asked = static_cast<TLogonForm &>(dialog);
+            prompt = asked.Label2->isVisibleTo(&asked) ? asked.Label2->text() : QString();
+            parent = asked.parentWidget();
+            return logon(opened ? QStringLiteral("pw") : QStringLiteral("nope"))(dialog);
+        });
+        form->AddPicMenuClick();
+        ASSERT_TRUE(workDone());
+
+        ASSERT_EQ(dialogs->calls.size(), 2u);
+        EXPECT_EQ(dialogs->calls[1].caption, QStringLiteral("访问"));
+        EXPECT_EQ(prompt, QStringLiteral("目录“Secret”已加密, 请输入它的密码:"));
+        EXPECT_EQ(parent, form.get());
+        EXPECT_EQ(entry(QStringLiteral("Secret"))->isExpanded(), opened);
+        ASSERT_NE(selectedNode(form->TreeView1), nullptr);
+        EXPECT_EQ(selectedNode(form->TreeView1)->text(0), QStringLiteral("new"));
+    }
+}
+
+// A prompt while work runs opens above the work's progress dialog, which stays on top of the window
+// and is the one window the user may answer meanwhile.
+TEST_F(FolderPasswordTest, APromptWhileWorkRunsOpensAboveTheProgressDialog) {
+    const int secret = library.folder(0, QStringLiteral("Secret"));
+    library.picture(secret, QStringLiteral("hidden score"), QStringLiteral(".jpg"), "x");
+    library.connection()
+        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
+        .bind(1, hashPassword(QStringLiteral("pw")))
+        .bind(2, secret)
+        .run();
+    library.folder(0, QStringLiteral("Target"));
+    const QString file = folder.file(QStringLiteral("new.jpg"));
+    folder.writeFile(file, "x");
+    dialogs->modals.push_back(logon(QStringLiteral("nope")));
+    openWindow();
+    form->show();
+
+    std::atomic<bool> release = false;
+    BusyState::setWorkerStepForTests([&release](const BusyWork &) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    form->TreeView1->setCurrentItem(entry(QStringLiteral("Target")));
+    dialogs->files.push_back({file});
+    dialogs->modals.push_back(logon(QStringLiteral("nope")));
+    form->AddPicMenuClick();
+    ASSERT_TRUE(form->busy().running());
+    ASSERT_NE(form->busy().progress(), nullptr);
+    ASSERT_TRUE(form->busy().progress()->isVisible());
+
+    QWidget *parent = nullptr;
+    dialogs->modals.push_back([&](QDialog &dialog) {
+        parent = dialog.parentWidget();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(form->TreeView1Expanding(entry(QStringLiteral("Secret"))));
+    EXPECT_EQ(parent, form->busy().progress());
+    release = true;
+    ASSERT_TRUE(workDone());
 }
 
 } // namespace

@@ -95,15 +95,19 @@ TEST_F(TipWindowTest, RisesHoldsTenSecondsAndFades) {
     EXPECT_EQ(tip->phase(), 3);
     EXPECT_EQ(tip->alphaBlendValue(), 255);
 
-    // Fade: 51 steps of 5, then the timer stops and the window stays, transparent.
+    // Fade: 51 steps of 5, then the timer stops and the window goes, so that no transparent window
+    // is left on top to catch the clicks meant for what lies under it.
     ticks(50);
     EXPECT_EQ(tip->alphaBlendValue(), 5);
     EXPECT_TRUE(tip->Timer1->isActive());
+    const QPoint middle = tip->geometry().center();
+    EXPECT_EQ(QApplication::topLevelAt(middle), tip.get());
     ticks(1);
     EXPECT_EQ(tip->alphaBlendValue(), 0);
     EXPECT_EQ(tip->windowOpacity(), 0.0);
     EXPECT_FALSE(tip->Timer1->isActive());
-    EXPECT_TRUE(tip->isVisible());
+    EXPECT_TRUE(tip->isHidden());
+    EXPECT_NE(QApplication::topLevelAt(middle), tip.get());
     EXPECT_EQ(tip->height(), 180);
 }
 

@@ -64,7 +64,8 @@ void addButtons(QDialog *dialog, QPushButton *ok, QPushButton *cancel, QBoxLayou
 } // namespace
 
 TLogonForm::TLogonForm(QWidget *parent)
-    : QDialog(parent, dialogFlags), Image1(picture(this)), Label1(new QLabel(QStringLiteral("密码:"), this)),
+    : QDialog(parent, dialogFlags), Image1(picture(this)), Label2(new QLabel(this)),
+      Label1(new QLabel(QStringLiteral("密码:"), this)),
       Edit1(passwordEdit(this, "Edit1", QStringLiteral("密码"))),
       Button1(new QPushButton(QStringLiteral("确定"), this)),
       Button2(new QPushButton(QStringLiteral("取消"), this)) {
@@ -79,10 +80,21 @@ TLogonForm::TLogonForm(QWidget *parent)
     row->addWidget(Image1);
     row->addWidget(Label1);
     row->addWidget(Edit1, 1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->hide();
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label2);
     layout->addLayout(row);
     addButtons(this, Button1, Button2, layout);
     Edit1->setFocus();
+}
+
+void TLogonForm::setPrompt(const QString &text) {
+    Label2->setText(text);
+    Label2->setVisible(!text.isEmpty());
+    // The field is named by what it opens, for a screen reader as for the eye.
+    Edit1->setAccessibleDescription(text);
 }
 
 TPassForm::TPassForm(QWidget *parent)

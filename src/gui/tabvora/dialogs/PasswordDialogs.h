@@ -6,13 +6,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Asks for one password; the caller sets the caption.
+// Asks for one password; the caller sets the caption, and may say above the field what the password
+// opens (setPrompt).
 class TLogonForm : public QDialog {
     Q_OBJECT
 public:
     explicit TLogonForm(QWidget *parent = nullptr);
 
+    void setPrompt(const QString &text);
+
     QLabel *Image1;
+    QLabel *Label2; // what is asked for; hidden while there is no text
     QLabel *Label1;
     QLineEdit *Edit1;
     QPushButton *Button1;

@@ -193,8 +193,12 @@ void TForme2::Timer1Timer() {
     case 3:
         drawBottomBorder();
         setAlphaBlendValue(std::max(0, alpha_ - fadeStep));
-        if (alpha_ == 0)
+        if (alpha_ == 0) {
             Timer1->stop();
+            // A transparent window would still be on top and catch the clicks meant for what lies
+            // under it; without compositing it would not even be transparent.
+            hide();
+        }
         break;
     default:
         break;
