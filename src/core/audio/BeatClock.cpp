@@ -5,6 +5,7 @@
 #include "GstPtr.h"
 #include "PipelineOwner.h"
 #include "PipelineParsing.h"
+#include "SampleOutput.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
@@ -339,36 +340,13 @@ bool BeatClock::start(FirstBeat first) {
         renderer_->start(first);
         return true;
     }
-    ParsedPipeline parsed =
-        parsePipeline(QStringLiteral("appsrc name=source format=time stream-type=stream ! "
-                                     "audioconvert ! audioresample ! ") +
-                      AudioService::outputDescription() + QStringLiteral(" name=output"));
-    if (!parsed.pipeline) {
-        reportError(parsed.error);
+    std::optional<SampleOutput> made =
+        makeSampleOutput(this, BeatRenderer::sampleRate, BeatRenderer::channels, &sizeDeviceBuffer,
+                         [this](const QString &message) { reportError(message); });
+    if (!made)
         return false;
-    }
-    auto pipeline =
-        std::make_unique<PipelineOwner>(this, std::move(parsed.pipeline), [this](GstMessage *message) {
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                const GstPtr<GError> error = errorOf(message);
-                reportError(QString::fromUtf8(error ? error->message : "audio output error"));
-            }
-        });
-    const GstPtr<GstElement> source = elementByName(pipeline->get(), "source");
-    const GstPtr<GstElement> sink = elementByName(pipeline->get(), "output");
-    if (!source || !sink)
-        return false;
-    sizeDeviceBuffer(sink.get());
-    // An automatic output makes its device's sink only while it starts.
-    pipeline->connectSignal(
-        pipeline->get(), "deep-element-added",
-        G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer) { sizeDeviceBuffer(element); }),
-        std::shared_ptr<void>());
-    const GstPtr<GstCaps> caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(S16),
-                                                   "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT,
-                                                   BeatRenderer::sampleRate, "channels", G_TYPE_INT,
-                                                   BeatRenderer::channels, nullptr));
-    gst_app_src_set_caps(GST_APP_SRC(source.get()), caps.get());
+    std::unique_ptr<PipelineOwner> pipeline = std::move(made->pipeline);
+    const GstPtr<GstElement> source = std::move(made->source);
     // One buffer waits in the source at most: what is rendered is soon heard, and a change made on
     // the window is in the stream a buffer or two later.
     gst_app_src_set_max_bytes(GST_APP_SRC(source.get()),

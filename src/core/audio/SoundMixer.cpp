@@ -5,6 +5,7 @@
 #include "GstPtr.h"
 #include "PipelineOwner.h"
 #include "PipelineParsing.h"
+#include "SampleOutput.h"
 #include "WaveFile.h"
 
 #include <QtEndian>
@@ -176,36 +177,13 @@ MixerSamples SoundMixer::decode(const QByteArray &wave) {
 bool SoundMixer::ensureOutput() {
     if (pipeline_)
         return true;
-    ParsedPipeline parsed =
-        parsePipeline(QStringLiteral("appsrc name=source format=time stream-type=stream ! "
-                                     "audioconvert ! audioresample ! ") +
-                      AudioService::outputDescription() + QStringLiteral(" name=output"));
-    if (!parsed.pipeline) {
-        reportError(parsed.error);
+    std::optional<SampleOutput> made =
+        makeSampleOutput(this, sampleRate, channels, &shortenDeviceBuffer,
+                         [this](const QString &message) { reportError(message); });
+    if (!made)
         return false;
-    }
-    auto pipeline =
-        std::make_unique<PipelineOwner>(this, std::move(parsed.pipeline), [this](GstMessage *message) {
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                const GstPtr<GError> error = errorOf(message);
-                reportError(QString::fromUtf8(error ? error->message : "audio output error"));
-            }
-        });
-    const GstPtr<GstElement> source = elementByName(pipeline->get(), "source");
-    const GstPtr<GstElement> sink = elementByName(pipeline->get(), "output");
-    if (!source || !sink)
-        return false;
-    shortenDeviceBuffer(sink.get());
-    // An automatic output makes its device's sink only while it starts.
-    pipeline->connectSignal(
-        pipeline->get(), "deep-element-added",
-        G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer) { shortenDeviceBuffer(element); }),
-        std::shared_ptr<void>());
-
-    const GstPtr<GstCaps> caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(S16),
-                                                   "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT,
-                                                   sampleRate, "channels", G_TYPE_INT, channels, nullptr));
-    gst_app_src_set_caps(GST_APP_SRC(source.get()), caps.get());
+    std::unique_ptr<PipelineOwner> pipeline = std::move(made->pipeline);
+    const GstPtr<GstElement> source = std::move(made->source);
     // One buffer queued at most: the source asks for the next as soon as the last has gone on.
     gst_app_src_set_max_bytes(GST_APP_SRC(source.get()), framesPerBuffer * channels * sizeof(qint16));
     auto output = std::make_shared<Output>();
