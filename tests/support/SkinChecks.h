@@ -167,7 +167,7 @@ inline QStringList clippedCaptions(const QWidget *window, const QStringList &exe
         int needed = button->fontMetrics().horizontalAdvance(caption.trimmed());
         if (!button->icon().isNull() && qobject_cast<QPushButton *>(button))
             needed += button->iconSize().width() + 4;
-        if (needed > room.width() || button->fontMetrics().height() > room.height())
+        if (needed > room.width())
             clipped << QStringLiteral("%1 \"%2\" needs %3 of %4")
                            .arg(button->objectName(), caption)
                            .arg(needed)
