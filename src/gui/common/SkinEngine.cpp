@@ -72,6 +72,13 @@ void fitCaptions(QWidget *root) {
         if (parent && parent->layout() && parent->layout()->indexOf(button) >= 0)
             continue;
         button->ensurePolished();
+        if (captionShortfall(button) > 0 && qobject_cast<QPushButton *>(button) &&
+            !button->styleSheet().contains(QLatin1String("padding-left"))) {
+            // A button's place is kept where it can be: first the skin's side padding goes.
+            button->setStyleSheet(button->styleSheet() +
+                                  QStringLiteral(" QPushButton { padding-left: 1px; padding-right: 1px; }"));
+            button->ensurePolished();
+        }
         if (const int lacking = captionShortfall(button); lacking > 0)
             button->resize(button->width() + lacking, button->height());
     }

@@ -25,9 +25,10 @@ private:
     QString styleSheet_;
 };
 
-// Widens each push button, check box and radio button under root that is placed by hand (not by a
-// layout) where its caption needs more room than the style in force leaves it inside its border
-// and padding: a skin's wider padding or larger font never cuts a caption off. Run after a skin
+// Makes room for the caption of each push button, check box and radio button under root that is
+// placed by hand (not by a layout) where it needs more than the style in force leaves it inside its
+// border and padding: a push button first gives up the skin's side padding, then any button is
+// widened, so a skin's padding or larger font never cuts a caption off. Run after a skin
 // is applied and before a window of hand-placed controls is shown.
 void fitCaptions(QWidget *root);
 // The width a button's caption lacks in the room its style leaves it; 0 when it fits.

@@ -332,7 +332,9 @@ void TForm_MainDemo::createPreviewAndCaptureGroups() {
     Button14 = button(c, "Button14", QStringLiteral("暂停"), 106, 16, 46);
     Button1 = button(c, "Button1", QStringLiteral("重置"), 156, 16, 46);
     CheckBox8 = checkBox(c, "CheckBox8", QStringLiteral("OpenDML 格式"), 6, 44, 100);
-    CheckBox1 = checkBox(c, "CheckBox1", QStringLiteral("允许暂停"), 110, 44, 90);
+    // A few pixels right of its first place: "OpenDML 格式" needs them under the skins with wider
+    // indicators.
+    CheckBox1 = checkBox(c, "CheckBox1", QStringLiteral("允许暂停"), 116, 44, 88);
     RadioGroup3 = new TRadioGroup(
         QStringLiteral("压缩模式"),
         {QStringLiteral("不压缩"), QStringLiteral("录时压缩"), QStringLiteral("录后压缩")}, 1, c);

@@ -105,6 +105,19 @@ TEST_F(MainDemoTest, EverySkinKeepsCaptionsWholeAndTextReadable) {
                 << dialog->objectName().toStdString();
             dialog->hide();
         }
+        // Room made for a caption never covers a neighbour.
+        for (QWidget *parent : form.findChildren<QWidget *>()) {
+            QList<QAbstractButton *> buttons;
+            for (QObject *child : parent->children())
+                if (auto *button = qobject_cast<QAbstractButton *>(child);
+                    button && button->isVisibleTo(&form))
+                    buttons << button;
+            for (qsizetype i = 0; i < buttons.size(); ++i)
+                for (qsizetype j = i + 1; j < buttons.size(); ++j)
+                    EXPECT_FALSE(buttons[i]->geometry().intersects(buttons[j]->geometry()))
+                        << buttons[i]->objectName().toStdString() << " covers "
+                        << buttons[j]->objectName().toStdString();
+        }
         if (!sheet.isEmpty()) {
             EXPECT_TRUE(skinchecks::unreadablePairs(sheet).isEmpty())
                 << skinchecks::listed(skinchecks::unreadablePairs(sheet));
