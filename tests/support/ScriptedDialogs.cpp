@@ -72,12 +72,16 @@ int ScriptedDialogs::execModal(QDialog &dialog) {
     return script ? script(dialog) : QDialog::Rejected;
 }
 
-void ScriptedDialogs::openInBrowser(const QUrl &address) {
+void ScriptedDialogs::openInBrowser(const QUrl &address, const QString &whenNothingOpens) {
     record({QStringLiteral("browser"), QString(), address.toString(QUrl::FullyEncoded)});
+    if (nothingOpens)
+        showWarning(whenNothingOpens);
 }
 
-void ScriptedDialogs::openDocument(const QString &path) {
+void ScriptedDialogs::openDocument(const QString &path, const QString &whenNothingOpens) {
     record({QStringLiteral("document"), QString(), path});
+    if (nothingOpens)
+        showWarning(whenNothingOpens);
 }
 
 QStringList ScriptedDialogs::messages() const {

@@ -32,6 +32,8 @@ public:
     std::deque<QString> directories;
     // Each gets the modal form, may fill its controls, and answers its result code.
     std::deque<std::function<int(QDialog &)>> modals;
+    // Whether the desktop has nothing to open addresses and documents with: the warning is then shown.
+    bool nothingOpens = false;
 
     Answer messageBox(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     // Recorded as a message box with Yes and No; answered from answers.
@@ -43,8 +45,8 @@ public:
     QString saveFile(const QString &title, const QString &filter, const QString &initialName) override;
     QString chooseDirectory(const QString &prompt) override;
     int execModal(QDialog &dialog) override;
-    void openInBrowser(const QUrl &address) override;
-    void openDocument(const QString &path) override;
+    void openInBrowser(const QUrl &address, const QString &whenNothingOpens) override;
+    void openDocument(const QString &path, const QString &whenNothingOpens) override;
 
     // The texts of the message boxes shown, in order.
     QStringList messages() const;

@@ -11,8 +11,10 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -106,6 +108,22 @@ std::optional<TemplateFormat> templateFormat(const QByteArray &header) {
     return format;
 }
 
+// The loudest sample of a block of 8-bit (unsigned) or 16-bit (signed, little-endian) samples, 0 to 1.
+float peakOf(const char *data, qint64 size, int bitsPerSample) {
+    int loudest = 0;
+    if (bitsPerSample == 8) {
+        for (qint64 i = 0; i < size; ++i)
+            loudest = std::max(loudest, std::abs(int(static_cast<unsigned char>(data[i])) - 128));
+        return float(loudest) / 128.0f;
+    }
+    for (qint64 i = 0; i + 1 < size; i += 2) {
+        const auto sample = static_cast<qint16>(quint16(static_cast<unsigned char>(data[i])) |
+                                                quint16(static_cast<unsigned char>(data[i + 1])) << 8);
+        loudest = std::max(loudest, std::abs(int(sample)));
+    }
+    return std::min(1.0f, float(loudest) / 32767.0f);
+}
+
 // A RIFF file's sizes are 32 bits: a recording stops taking samples where the file would outgrow them.
 constexpr qint64 largestData = 0xffffffffLL - 36 - 1;
 
@@ -118,6 +136,8 @@ struct SoundRecording {
     SoundRecorder *recorder = nullptr;
     RecordingTarget file;
     int blockAlign = 1;
+    int bitsPerSample = 16;
+    qint64 bytesPerSecond = 1;
 
     std::mutex mutex;     // guards what follows
     bool taking = true;   // false once stopped or closed: later samples are dropped
@@ -126,6 +146,8 @@ struct SoundRecording {
 
     std::atomic<qint64> written{0};
     std::atomic<bool> progressQueued{false};
+    // The loudest sample of the latest block, 0 to 1: the level the recorder's meter shows.
+    std::atomic<float> peak{0};
 
     // Streaming thread.
     void append(const char *data, qint64 size);
@@ -156,6 +178,7 @@ void SoundRecording::append(const char *data, qint64 size) {
     }
     dataBytes += size;
     written = dataBytes;
+    peak = peakOf(data, size, bitsPerSample);
     // One report waiting at a time; it tells the count as it is when it arrives.
     if (!progressQueued.exchange(true))
         link.post([this] {
@@ -252,6 +275,14 @@ qint64 SoundRecorder::recordedBytes() const {
     return session_ ? session_->written.load() : 0;
 }
 
+double SoundRecorder::recordedSeconds() const {
+    return session_ ? double(session_->written.load()) / double(session_->bytesPerSecond) : 0.0;
+}
+
+double SoundRecorder::inputLevel() const {
+    return session_ ? double(session_->peak.load()) : 0.0;
+}
+
 void SoundRecorder::start(const QString &path) {
     close();
     auto session = std::make_shared<SoundRecording>();
@@ -263,6 +294,8 @@ void SoundRecorder::start(const QString &path) {
     if (!session->file.truncate(waveTemplateSize))
         fail(QStringLiteral("cannot write the recording file %1: %2").arg(path, systemReason()));
     session->blockAlign = format->channels * format->bitsPerSample / 8;
+    session->bitsPerSample = format->bitsPerSample;
+    session->bytesPerSecond = qint64(session->blockAlign) * format->samplesPerSecond;
 
     // The input is converted to exactly what the header says.
     const QString description =

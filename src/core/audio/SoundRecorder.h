@@ -39,6 +39,10 @@ public:
     bool isRecording() const { return static_cast<bool>(session_); }
     // Sample bytes written into the file so far by the recording under way.
     qint64 recordedBytes() const;
+    // How long the recording under way has run, by the samples in the file.
+    double recordedSeconds() const;
+    // The loudest sample the input sent last, 0 (silence) to 1 (full scale).
+    double inputLevel() const;
 
 signals:
     // Samples have reached the file: dataBytes in all so far.

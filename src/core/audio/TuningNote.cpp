@@ -69,6 +69,15 @@ TuningNote nearestChromaticNote(double frequency) {
 TuningNote nearestOpenString(double frequency) {
     if (!(frequency > 0))
         return {};
+    // A note above or below every string (a harmonic, a fretted note high up the neck) is taken
+    // whole octaves into the strings' range, which reaches half an octave beyond the outer strings: a
+    // 12th-fret E is the high E string in tune, not 1200 cents sharp.
+    const double highest = noteFrequency(openStringNotes.front()) * std::sqrt(2.0);
+    const double lowest = noteFrequency(openStringNotes.back()) / std::sqrt(2.0);
+    while (frequency >= highest)
+        frequency /= 2;
+    while (frequency < lowest)
+        frequency *= 2;
     int best = openStringNotes[0];
     double distance = std::numeric_limits<double>::infinity();
     for (int note : openStringNotes) {

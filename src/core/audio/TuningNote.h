@@ -32,7 +32,9 @@ QString noteName(int midiNote);
 // The nearest note of the chromatic scale (A4 = 440 Hz). Both answer an empty note for a frequency
 // that is not positive.
 TuningNote nearestChromaticNote(double frequency);
-// The nearest open string of standard tuning, nearest in pitch (cents, not hertz).
+// The nearest open string of standard tuning, nearest in pitch (cents, not hertz). A frequency
+// more than half an octave above the high E or below the low E is first taken by whole octaves
+// into that range, and the cents are counted from there.
 TuningNote nearestOpenString(double frequency);
 
 // The frequency a given number of cents above (or below) another.

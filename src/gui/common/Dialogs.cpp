@@ -60,3 +60,9 @@ QWidget *promptParent(QWidget *window) {
     }
     return window ? window : QApplication::activeWindow();
 }
+
+QString noBrowserText() {
+    return QStringLiteral("无法打开网页：系统中没有可用的网页浏览器。\n请安装网页浏览器（例如 firefox-esr 或 "
+                          "chromium），并在系统设置中把它设为默认浏览器（或运行 xdg-settings set "
+                          "default-web-browser firefox-esr.desktop）。");
+}

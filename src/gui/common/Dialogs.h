@@ -34,10 +34,12 @@ public:
     virtual QString chooseDirectory(const QString &prompt) = 0;
     // Runs a modal form and answers its result code (QDialog::Accepted or Rejected).
     virtual int execModal(QDialog &dialog) = 0;
-    // Shows the address in the desktop's web browser; a browser that cannot start is not reported.
-    virtual void openInBrowser(const QUrl &address) = 0;
-    // Opens the file in the desktop's program for its type; a failure is not reported.
-    virtual void openDocument(const QString &path) = 0;
+    // Shows the address in the desktop's web browser. When no browser can show it, the user is
+    // warned with whenNothingOpens (possibly a moment later: the desktop's opener runs on its own).
+    virtual void openInBrowser(const QUrl &address, const QString &whenNothingOpens) = 0;
+    // Opens the file in the desktop's program for its type; when no program opens it, the user is
+    // warned with whenNothingOpens, as above.
+    virtual void openDocument(const QString &path, const QString &whenNothingOpens) = 0;
 
     // The implementation in use; the Qt one unless another was installed.
     static Dialogs &current();
@@ -57,3 +59,6 @@ bool askYesNo(const QString &text);
 // else a window kept in front that takes input (a progress dialog, the splash window at start), else
 // window, else the active one.
 QWidget *promptParent(QWidget *window = nullptr);
+
+// What the user is told when the desktop has no web browser to show a page.
+QString noBrowserText();

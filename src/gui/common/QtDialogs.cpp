@@ -1,6 +1,9 @@
 #include "QtDialogs.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <QApplication>
@@ -122,11 +125,43 @@ int QtDialogs::execModal(QDialog &dialog) {
     return dialog.exec();
 }
 
-void QtDialogs::openInBrowser(const QUrl &address) {
-    // Through the desktop, never a shell: the address is only ever an address.
-    QDesktopServices::openUrl(address);
+namespace {
+// The desktop's opener (xdg-open) is run as a program of its own, so that its answer is heard: it
+// ends with a failure when nothing on the desktop opens the address. It is never run through a
+// shell: the address is only ever an argument. The window thread does not wait for it.
+void openThroughDesktop(const QUrl &address, const QString &whenNothingOpens) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(address))
+            showWarning(whenNothingOpens);
+        return;
+    }
+    // Owned by the application until it ends; it deletes itself once the opener has answered.
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, whenNothingOpens](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             showWarning(whenNothingOpens);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, whenNothingOpens](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         showWarning(whenNothingOpens);
+                     });
+    process->start(opener,
+                   {address.isLocalFile() ? address.toLocalFile() : address.toString(QUrl::FullyEncoded)});
+}
+} // namespace
+
+void QtDialogs::openInBrowser(const QUrl &address, const QString &whenNothingOpens) {
+    openThroughDesktop(address, whenNothingOpens);
 }
 
-void QtDialogs::openDocument(const QString &path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+void QtDialogs::openDocument(const QString &path, const QString &whenNothingOpens) {
+    openThroughDesktop(QUrl::fromLocalFile(path), whenNothingOpens);
 }

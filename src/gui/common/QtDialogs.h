@@ -14,6 +14,6 @@ public:
     QString saveFile(const QString &title, const QString &filter, const QString &initialName) override;
     QString chooseDirectory(const QString &prompt) override;
     int execModal(QDialog &dialog) override;
-    void openInBrowser(const QUrl &address) override;
-    void openDocument(const QString &path) override;
+    void openInBrowser(const QUrl &address, const QString &whenNothingOpens) override;
+    void openDocument(const QString &path, const QString &whenNothingOpens) override;
 };

@@ -332,12 +332,15 @@ void TForm1::closeEvent(QCloseEvent *event) {
 void TForm1::Timer1Timer() {
     const QString now = clockText(QDateTime::currentDateTime());
     StatusBar1->setPanelText(6, now);
-    // A skin may have changed the font since the bar was laid out: the clock's panel takes what it
-    // lacks from the hint's.
-    if (const int lacking = StatusBar1->widthFor(6, now) - StatusBar1->panelWidth(6); lacking > 0) {
-        StatusBar1->setPanelWidth(0, StatusBar1->panelWidth(0) - lacking);
-        StatusBar1->setPanelWidth(6, StatusBar1->panelWidth(6) + lacking);
-    }
+    // A skin may have changed the font since the bar was laid out: the clock's panel and the
+    // captions take what they lack from the hint's.
+    for (const int panel : {1, 3, 5, 6})
+        if (const int lacking =
+                StatusBar1->widthFor(panel, StatusBar1->panelText(panel)) - StatusBar1->panelWidth(panel);
+            lacking > 0) {
+            StatusBar1->setPanelWidth(0, StatusBar1->panelWidth(0) - lacking);
+            StatusBar1->setPanelWidth(panel, StatusBar1->panelWidth(panel) + lacking);
+        }
 }
 
 void TForm1::Splitter1Moved() {
@@ -372,6 +375,10 @@ void TForm1::LayoutStatusBar() {
     // The clock's panel grows where the locale writes date and time longer than it holds.
     for (const QString &text : longestClockTexts())
         widths[5] = std::max(widths[5], StatusBar1->widthFor(6, text));
+    // The captions ("系统时间:" among them) are shown whole in the font in force.
+    for (const int panel : {1, 3, 5})
+        widths[panel - 1] =
+            std::max(widths[panel - 1], StatusBar1->widthFor(panel, StatusBar1->panelText(panel)));
     int used = 0;
     for (int panel = 1; panel <= 7; ++panel) {
         StatusBar1->setPanelWidth(panel, widths[panel - 1]);

@@ -34,17 +34,23 @@ public:
     CatalogueReports(BusyWork &work, AddEntry addEntry) : work_(work), addEntry_(std::move(addEntry)) {}
 
     bool cancelled() override { return work_.cancelled(); }
-    void showFileName(const QString &fileName) override { work_.showFileName(fileName); }
+    // The file under way with its number among the pictures this import stores, so that a long
+    // import shows how far it has come.
+    void showFileName(const QString &fileName) override {
+        work_.showFileName(QStringLiteral("第 %1 张：%2").arg(added_ + 1).arg(fileName));
+    }
     void folderAdded(int parentId, const std::shared_ptr<NodeRecord> &record) override {
         work_.report([add = addEntry_, parentId, record] { add(parentId, record, FolderNode); });
     }
     void pictureAdded(int folderId, const std::shared_ptr<NodeRecord> &record) override {
+        ++added_;
         work_.report([add = addEntry_, folderId, record] { add(folderId, record, PictureNode); });
     }
 
 private:
     BusyWork &work_;
     AddEntry addEntry_;
+    int added_ = 0; // the worker's own
 };
 
 // An error that ended an import, and whether rows written before it were lost with the batch the

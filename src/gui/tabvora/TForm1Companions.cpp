@@ -8,6 +8,7 @@
 #include "ProgramFolder.h"
 #include "WindowsPath.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -47,17 +48,26 @@ void TForm1::N54Click() {
     chooseSkin(dnSkin);
 }
 
-// Missing companion programs start nothing and say nothing.
+// A companion program that is missing starts nothing; the user is told what to install.
 void TForm1::BitBtn8Click() {
-    startDetachedProgram(executableFolder() + QStringLiteral("vireco"));
+    if (!startDetachedProgram(executableFolder() + QStringLiteral("vireco")))
+        showWarning(QStringLiteral("无法启动录像程序 vireco：程序目录 %1 中没有它。\n请重新安装 Tabvora "
+                                   "（sudo apt install --reinstall tabvora）。")
+                        .arg(QDir::toNativeSeparators(executableFolder())));
 }
 
 void TForm1::BitBtn11Click() {
-    startCompanionProgram(QStringLiteral("kolvex"));
+    if (!startCompanionProgram(QStringLiteral("kolvex")))
+        showWarning(
+            QStringLiteral("找不到曲谱编辑程序 kolvex，无法编曲谱。\n请安装 kolvex，把它放到程序目录 %1 "
+                           "或系统路径（PATH）中的目录里。")
+                .arg(QDir::toNativeSeparators(executableFolder())));
 }
 
 void TForm1::ToolButton22Click() {
-    startDetachedProgram(QStandardPaths::findExecutable(QStringLiteral("tuxguitar")));
+    if (!startDetachedProgram(QStandardPaths::findExecutable(QStringLiteral("tuxguitar"))))
+        showWarning(
+            QStringLiteral("找不到吉他谱编辑程序 TuxGuitar。\n请安装它（sudo apt install tuxguitar）。"));
 }
 
 // The user guide: a compiled help file when one is installed, else our own page.
@@ -65,10 +75,16 @@ void TForm1::N41Click() {
     for (const char *name : {"help.chm", "help.html"}) {
         const QString path = findProgramFile(QLatin1String(name));
         if (QFileInfo(path).isFile()) {
-            Dialogs::current().openDocument(path);
+            Dialogs::current().openDocument(path,
+                                            QStringLiteral("无法打开使用帮助：系统中没有能显示网页的程序。\n"
+                                                           "请安装网页浏览器（例如 firefox-esr），并把它设为"
+                                                           "默认浏览器。"));
             return;
         }
     }
+    showWarning(
+        QStringLiteral("找不到使用帮助文件 help.html。\n请重新安装 Tabvora（sudo apt install --reinstall "
+                       "tabvora）。"));
 }
 
 void TForm1::BitBtn13Click() {

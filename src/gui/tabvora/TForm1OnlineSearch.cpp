@@ -106,7 +106,7 @@ void TForm1::showOnlineScores(const QString &keyword) {
         showMessageBox(QStringLiteral("很抱歉搜索不到相关曲谱"));
         const QByteArray encoded = urlEncoded(keyword);
         Edit3->setText(QString::fromLatin1(encoded));
-        Dialogs::current().openInBrowser(webSearchAddress(encoded));
+        Dialogs::current().openInBrowser(webSearchAddress(encoded), noBrowserText());
     }
     Button2->setEnabled(true);
 }

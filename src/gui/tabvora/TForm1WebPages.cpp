@@ -176,7 +176,7 @@ void TForm1::BitBtn18Click() {
 }
 
 void TForm1::HelpMenuClick() {
-    Dialogs::current().openInBrowser(QUrl(serverAddress() + QLatin1Char('/')));
+    Dialogs::current().openInBrowser(QUrl(serverAddress() + QLatin1Char('/')), noBrowserText());
 }
 
 void TForm1::Timer2Timer() {

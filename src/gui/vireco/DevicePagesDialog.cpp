@@ -41,6 +41,7 @@ DevicePagesDialog::DevicePagesDialog(TCaptureEngine *engine, QWidget *parent)
     if (const QString list = engine->AnalogVideoStandards(); !list.isEmpty()) {
         standards = listOf(list, engine->AnalogVideoStandard(), page);
         standards->setObjectName(QStringLiteral("standards"));
+        empty_ = false;
         form->addRow(QStringLiteral("视频标准"), standards);
         connect(standards, &QComboBox::activated, this,
                 [this](int index) { runGuarded([&] { engine_->setAnalogVideoStandard(index); }); });
@@ -103,6 +104,7 @@ void DevicePagesDialog::addControls(QFormLayout *form) {
         editor->setObjectName(QStringLiteral("control%1").arg(id));
         editor->setAccessibleName(control.name);
         form->addRow(control.name, editor);
+        empty_ = false;
     }
 }
 

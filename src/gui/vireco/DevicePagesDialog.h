@@ -16,10 +16,13 @@ public:
     DevicePagesDialog(TCaptureEngine *engine, QWidget *parent);
 
     QComboBox *standards = nullptr; // null when the device has no analog standards
+    // Whether the device has nothing to set here: no controls and no analog standards.
+    bool empty() const { return empty_; }
 
 private:
     void addControls(QFormLayout *form);
     TCaptureEngine *engine_;
+    bool empty_ = true;
 };
 
 // The capture output's format page (device dialog 3): size, colour format and frame rate from the

@@ -32,10 +32,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,7 +51,11 @@ constexpr int clientWidth = 661;
 constexpr int previewGroupGrowth = 45;
 constexpr int clientHeight = 515 + previewGroupGrowth + 6; // the status line clear of the log
 constexpr int logHeight = 150;
+// The log gives up height first on a small screen (1366 x 768 with a task bar), down to this.
+constexpr int smallestLogHeight = 60;
 constexpr int menuHeight = 22;
+// What a title bar and frame take above and below the window, at most, on the usual desktops.
+constexpr int frameAllowance = 34;
 
 QLabel *label(QWidget *parent, const QString &text, int left, int top) {
     auto *caption = new QLabel(text, parent);
@@ -146,6 +153,7 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
 
     const int top = menuHeight;
     TrackBar1 = place(new QSlider(Qt::Horizontal, this), "TrackBar1", 246, top + 167, 403, 22);
+    TrackBar1->setAccessibleName(QStringLiteral("播放位置"));
     TrackBar2 = place(new QSlider(Qt::Vertical, this), "TrackBar2", 220, top + 118, 26, 397);
     TrackBar2->setRange(0, 110);
     TrackBar2->setValue(100);
@@ -155,7 +163,7 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     VideoGrabber1Area = place(new VideoArea(this), "VideoGrabber1Area", 254, top + 191, 387, 318);
     Edit4 = place(new QLineEdit(this), "Edit4", 15, top + previewGroupGrowth + 496, 200, 21);
     Edit4->setReadOnly(true);
-    Edit4->setStyleSheet(QStringLiteral("background: silver;"));
+    Edit4->setStyleSheet(QStringLiteral("background: silver; color: black;"));
     Edit4->setAccessibleName(QStringLiteral("状态"));
     // Hidden controls of later parts of the window.
     Edit10 = place(new QLineEdit(this), "Edit10", 15, top + 470, 200, 21);
@@ -180,9 +188,10 @@ TForm_MainDemo::TForm_MainDemo(QWidget *parent)
     Memo1->setFont(QFont(QStringLiteral("Arial")));
     Memo1->setAccessibleName(QStringLiteral("事件记录"));
 
-    // The window may grow; the video area grows with it.
-    setMinimumSize(clientWidth, menuHeight + clientHeight + logHeight);
-    resize(minimumSize());
+    // The window may grow; the video area grows with it. It opens as tall as the shipped layout
+    // where the screen has room, else as tall as the screen allows, the log shorter.
+    setMinimumSize(clientWidth, menuHeight + clientHeight + smallestLogHeight);
+    resize(sizeFor(screen() ? screen()->availableGeometry() : QRect()));
     videoDisplay = new VideoDisplay(VideoGrabber1, VideoGrabber1Area, this);
     connect(VideoGrabber1, &TCaptureEngine::displayChanged, this, &TForm_MainDemo::layoutVideo);
     connectHandlers();
@@ -229,8 +238,11 @@ void TForm_MainDemo::createAudioGroup() {
     ComboBox4 = listBox(g, "ComboBox4", 70, 64, 108);
     label(g, QStringLiteral("输入音量     "), 184, 40);
     TrackBar4 = volume(g, "TrackBar4", 240, 40, 70);
+    // Named apart: both sit in the 音频源 group, which is all a screen reader would say otherwise.
+    TrackBar4->setAccessibleName(QStringLiteral("输入音量"));
     label(g, QStringLiteral("输出音量     "), 184, 66);
     TrackBar3 = volume(g, "TrackBar3", 240, 66, 70);
+    TrackBar3->setAccessibleName(QStringLiteral("输出音量"));
 }
 
 void TForm_MainDemo::createVideoGroup() {
@@ -301,7 +313,16 @@ void TForm_MainDemo::createPreviewAndCaptureGroups() {
         {QStringLiteral("较好 "), QStringLiteral("正常"), QStringLiteral("一般"), QStringLiteral("较差")}, 4,
         this);
     place(RadioGroup4, "RadioGroup4", 11, top + previewGroupGrowth + 170, 209, 36);
-    RadioGroup4->setStyleSheet(QStringLiteral("QRadioButton { color: navy; font-weight: bold; }"));
+    // Navy through the palette, not a style sheet of its own: a skin's text colour then wins, so the
+    // choices stay readable on a dark skin.
+    for (QRadioButton *choice : RadioGroup4->findChildren<QRadioButton *>()) {
+        QPalette navy = choice->palette();
+        navy.setColor(QPalette::WindowText, QColor(Qt::darkBlue));
+        choice->setPalette(navy);
+        QFont bold = choice->font();
+        bold.setBold(true);
+        choice->setFont(bold);
+    }
 
     GroupBoxCapture = place(new QGroupBox(QStringLiteral("捕获AVI"), this), "GroupBoxCapture", 11,
                             top + previewGroupGrowth + 209, 209, 284);
@@ -311,7 +332,9 @@ void TForm_MainDemo::createPreviewAndCaptureGroups() {
     Button14 = button(c, "Button14", QStringLiteral("暂停"), 106, 16, 46);
     Button1 = button(c, "Button1", QStringLiteral("重置"), 156, 16, 46);
     CheckBox8 = checkBox(c, "CheckBox8", QStringLiteral("OpenDML 格式"), 6, 44, 100);
-    CheckBox1 = checkBox(c, "CheckBox1", QStringLiteral("允许暂停"), 110, 44, 90);
+    // A few pixels right of its first place: "OpenDML 格式" needs them under the skins with wider
+    // indicators.
+    CheckBox1 = checkBox(c, "CheckBox1", QStringLiteral("允许暂停"), 116, 44, 88);
     RadioGroup3 = new TRadioGroup(
         QStringLiteral("压缩模式"),
         {QStringLiteral("不压缩"), QStringLiteral("录时压缩"), QStringLiteral("录后压缩")}, 1, c);
@@ -458,6 +481,8 @@ void TForm_MainDemo::FormCreate() {
         localPathFromWindowsText(config.readString(QStringLiteral("skin"), QStringLiteral("path"))));
     if (!SkinData1.active())
         SkinData1.setActive(true);
+    // The controls are placed by hand: where the skin's padding or font needs more room, they get it.
+    fitCaptions(this);
 }
 
 void TForm_MainDemo::FillComboBox(QComboBox *box, const QString &listText, int index) {
@@ -617,10 +642,21 @@ void TForm_MainDemo::Exit1Click() {
     close();
 }
 
+QSize TForm_MainDemo::sizeFor(const QRect &available) {
+    const int full = menuHeight + clientHeight + logHeight;
+    const int smallest = menuHeight + clientHeight + smallestLogHeight;
+    if (available.isEmpty())
+        return {clientWidth, full};
+    return {clientWidth, std::clamp(available.height() - frameAllowance, smallest, full)};
+}
+
 void TForm_MainDemo::layoutVideo() {
-    // The shipped layout at the smallest size; what the window grows by goes to the video area.
+    // The shipped layout at its full size; what the window grows by goes to the video area, what it
+    // lacks is taken from the log.
     const int wider = width() - clientWidth;
-    const int taller = height() - (menuHeight + clientHeight + logHeight);
+    const int extra = height() - (menuHeight + clientHeight + logHeight);
+    const int taller = std::max(0, extra);
+    const int log = logHeight + std::min(0, extra);
     const int top = menuHeight;
     MainMenu1->setGeometry(0, 0, width(), menuHeight);
     TrackBar1->setGeometry(246, top + 167, 403 + wider, 22);
@@ -632,7 +668,7 @@ void TForm_MainDemo::layoutVideo() {
     Button5->setGeometry(290, top + 517 + taller, 60, 23);
     Button25->setGeometry(354, top + 517 + taller, 60, 23);
     RadioGroup7->setGeometry(420, top + 510 + taller, 150, 40);
-    Memo1->setGeometry(11, top + clientHeight + taller, width() - 22, logHeight - 6);
+    Memo1->setGeometry(11, top + clientHeight + taller, width() - 22, log - 6);
 }
 
 void TForm_MainDemo::resizeEvent(QResizeEvent *event) {

@@ -4,6 +4,8 @@
 #include "SkinEngine.h"
 #include "TCaptureEngine.h"
 
+#include <QList>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -157,8 +159,13 @@ public:
     void VideoGrabber1CopyPreallocDataCompleted(bool success);
 
     // ---- Device settings, VCR and filter menus (TForm_MainDemoDevice.cpp) ------------------------
-    // Shows a settings dialog above and left of the video area, without blocking; nothing for null.
+    // Shows a settings dialog beside the window on its screen, clear of the other open ones,
+    // without blocking; nothing for null.
     void ShowDialogNearVideo(QWidget *dialog);
+    // Where a dialog of that size goes beside the window, within the screen's area, below the
+    // dialogs already open there (their frames).
+    static QPoint placeBeside(const QRect &window, const QSize &dialog, const QRect &screen,
+                              const QList<QRect> &open);
     void Button13Click();
     void Button11Click();
     void Button27Click();
@@ -256,5 +263,11 @@ private:
     void createOverlayDialogs();
     void connectOverlayHandlers();
     void layoutVideo();
+
+public:
+    // The window's opening size on a screen with that free area (without the task bar).
+    static QSize sizeFor(const QRect &available);
+
+private:
     void showKeptWhileCapturing();
 };

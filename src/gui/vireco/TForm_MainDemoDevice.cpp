@@ -3,11 +3,14 @@
 
 #include "TForm_MainDemo.h"
 
+#include "CaptureTypes.h"
 #include "DevicePagesDialog.h"
 #include "Dialogs.h"
 #include "ExtraFilterDialog.h"
 #include "HandlerGuard.h"
 #include "TForm_CameraControl.h"
+#include "TForm_DrawOverFrames.h"
+#include "TForm_FrameCapture.h"
 #include "TForm_TVTuner.h"
 #include "TForm_VideoControl.h"
 #include "TForm_VideoQuality.h"
@@ -19,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -86,18 +90,51 @@ void TForm_MainDemo::connectDeviceHandlers() {
 void TForm_MainDemo::ShowDialogNearVideo(QWidget *dialog) {
     if (!dialog)
         return;
-    // The area's corner: its place in the window's client area, which starts below the menu bar,
-    // plus the window's place (frame and menu not counted); a detached area's own place on the
-    // screen.
-    const QPoint corner = isAncestorOf(VideoGrabber1Area) ? VideoGrabber1Area->mapTo(this, QPoint(0, 0)) -
-                                                                QPoint(0, MainMenu1->height()) + pos()
-                                                          : VideoGrabber1Area->mapToGlobal(QPoint(0, 0));
-    const int top = std::max(0, corner.y() - dialog->height());
-    const int left = std::max(0, corner.x() - dialog->width());
-    dialog->move(left, top);
+    // One already open stays where the user has it.
+    if (!dialog->isVisible()) {
+        fitCaptions(dialog);
+        QList<QRect> open;
+        for (QWidget *other :
+             {static_cast<QWidget *>(Form_VideoQuality), static_cast<QWidget *>(Form_CameraControl),
+              static_cast<QWidget *>(Form_TVTuner), static_cast<QWidget *>(Form_VideoControl),
+              static_cast<QWidget *>(Form_DrawOverFrames), static_cast<QWidget *>(Form_FrameCapture)})
+            if (other && other != dialog && other->isVisible())
+                open << other->frameGeometry();
+        const QScreen *onScreen = screen();
+        const QRect screenArea = onScreen ? onScreen->availableGeometry() : frameGeometry();
+        dialog->move(placeBeside(frameGeometry(), dialog->frameGeometry().size(), screenArea, open));
+    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+QPoint TForm_MainDemo::placeBeside(const QRect &window, const QSize &dialog, const QRect &screen,
+                                   const QList<QRect> &open) {
+    // Right of the window where the screen has room, else left of it, else at the screen's right
+    // edge over the window: never off the screen the window is on.
+    int left = window.right() + 1;
+    if (left + dialog.width() > screen.right() + 1)
+        left = window.left() - dialog.width() >= screen.left() ? window.left() - dialog.width()
+                                                               : screen.right() + 1 - dialog.width();
+    left = std::max(left, screen.left());
+    // Below the dialogs already open in that column, from the window's top down, so none covers
+    // another; a column that is full starts again at the top, a step to the side.
+    int top = std::max(window.top(), screen.top());
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect &other : open)
+            if (QRect(QPoint(left, top), dialog).intersects(other)) {
+                top = other.bottom() + 1;
+                moved = true;
+            }
+    }
+    if (top + dialog.height() > screen.bottom() + 1) {
+        top = std::max(screen.top(), screen.bottom() + 1 - dialog.height());
+        left = std::clamp(left - 30 * int(open.size()), screen.left(),
+                          std::max(screen.left(), screen.right() + 1 - dialog.width()));
+    }
+    return {left, top};
 }
 
 void TForm_MainDemo::Button13Click() {
@@ -121,6 +158,15 @@ void TForm_MainDemo::Button10Click() {
     if (!engine.CanShowDeviceDialog(0))
         return;
     DevicePagesDialog pages(&engine, this);
+    if (pages.empty()) {
+        // An empty page would only puzzle: say why there is nothing, and where to look instead.
+        showInformation(
+            QStringLiteral("视频设备“%1”没有可在这里调整的属性（亮度、对比度等控制项或视频标准）。\n"
+                           "如需查看设备支持的控制项，请安装 v4l-utils（sudo apt install v4l-utils），"
+                           "再运行 v4l2-ctl --list-ctrls。")
+                .arg(linesOf(engine.VideoDevices()).value(engine.VideoDevice())));
+        return;
+    }
     Dialogs::current().execModal(pages);
     const QSignalBlocker quiet(ComboBox8);
     ComboBox8->setCurrentIndex(engine.AnalogVideoStandard());

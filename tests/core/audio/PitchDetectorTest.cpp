@@ -2,6 +2,7 @@
 #include "TestTones.h"
 #include "TuningNote.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -40,16 +41,32 @@ TEST(TuningNoteTest, NamesTheNearestOpenString) {
     };
     // Nearest in pitch: 95.3 Hz is nearer the low E (82.41) in hertz than A (110) but not in cents.
     const Case cases[] = {
-        {60.0, "E2", 6},  {82.41, "E2", 6}, {95.1, "E2", 6},   {95.3, "A2", 5},
-        {100.0, "A2", 5}, {146.0, "D3", 4}, {180.0, "G3", 3},  {250.0, "B3", 2},
-        {285.0, "B3", 2}, {300.0, "E4", 1}, {1000.0, "E4", 1},
+        {60.0, "E2", 6},
+        {82.41, "E2", 6},
+        {95.1, "E2", 6},
+        {95.3, "A2", 5},
+        {100.0, "A2", 5},
+        {146.0, "D3", 4},
+        {180.0, "G3", 3},
+        {250.0, "B3", 2},
+        {285.0, "B3", 2},
+        {300.0, "E4", 1},
+        {460.0, "E4", 1},
+        // Octaves beyond the strings are taken into their range: 12th- and 24th-fret E, a low E1.
+        {659.26, "E4", 1},
+        {1318.51, "E4", 1},
+        {41.2, "E2", 6},
     };
     for (const Case &c : cases) {
         const TuningNote note = nearestOpenString(c.frequency);
         EXPECT_EQ(note.name, QLatin1String(c.name)) << c.frequency;
         EXPECT_EQ(note.string, c.string) << c.frequency;
-        EXPECT_NEAR(note.cents, testtones::centsOff(note.frequency, c.frequency), 1e-9);
+        // Whole octaves apart from the measured pitch, and never more than half an octave off.
+        EXPECT_NEAR(std::remainder(note.cents - testtones::centsOff(note.frequency, c.frequency), 1200.0),
+                    0.0, 1e-9);
+        EXPECT_LE(std::abs(note.cents), 600.0) << c.frequency;
     }
+    EXPECT_NEAR(nearestOpenString(659.26).cents, 0.0, 1.0);
     const auto &strings = openStrings();
     EXPECT_NEAR(strings[0].frequency, 82.407, 0.001);
     EXPECT_NEAR(strings[5].frequency, 329.628, 0.001);

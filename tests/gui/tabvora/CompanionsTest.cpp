@@ -2,13 +2,17 @@
 // Companion programs are stand-in scripts that record how they were started.
 #include "AboutBox.h"
 #include "MainWindowFixture.h"
+#include "SkinChecks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -151,14 +155,44 @@ TEST_F(CompanionsTest, TheTablatureEditorIsStartedFromPath) {
     EXPECT_TRUE(started(QStringLiteral("tuxguitar.started")));
 }
 
-TEST_F(CompanionsTest, MissingCompanionProgramsStartNothingAndSayNothing) {
+TEST_F(CompanionsTest, MissingCompanionProgramsAreNamedWithWhatToInstall) {
     standInPathFolder();
     TForm1 &window = openWindow();
-    window.BitBtn8Click();
-    window.BitBtn11Click();
+    QTest::mouseClick(window.BitBtn8, Qt::LeftButton);
+    QTest::mouseClick(window.BitBtn11, Qt::LeftButton);
+    window.RunMenu->trigger();
     window.ToolButton22Click();
-    window.N41Click();
-    EXPECT_TRUE(dialogs->calls.empty());
+    QFile::remove(folder.file(QStringLiteral("help.html")));
+    window.N41->trigger();
+
+    const QStringList told = dialogs->messages();
+    ASSERT_EQ(told.size(), 5);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("无法启动录像程序 vireco"))) << told[0].toStdString();
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(told[i].startsWith(QStringLiteral("找不到曲谱编辑程序 kolvex，无法编曲谱。")));
+        EXPECT_TRUE(told[i].contains(QStringLiteral("系统路径（PATH）")));
+    }
+    EXPECT_TRUE(told[3].contains(QStringLiteral("sudo apt install tuxguitar")));
+    EXPECT_TRUE(told[4].startsWith(QStringLiteral("找不到使用帮助文件 help.html。")));
+    for (const ScriptedDialogs::Call &call : dialogs->calls)
+        EXPECT_EQ(call.icon, Dialogs::Icon::Warning);
+}
+
+TEST_F(CompanionsTest, PagesAndTheGuideWithoutABrowserSayWhatToInstall) {
+    qputenv("TABVORA_SERVER", "http://127.0.0.1:9");
+    dialogs->nothingOpens = true;
+    TForm1 &window = openWindow();
+    folder.writeFile(QStringLiteral("help.html"), "<html></html>");
+    window.N41->trigger();
+    window.HelpMenuClick();
+    qunsetenv("TABVORA_SERVER");
+
+    ASSERT_EQ(dialogs->calls.size(), 4u);
+    EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("document"));
+    EXPECT_TRUE(dialogs->calls[1].text.startsWith(QStringLiteral("无法打开使用帮助")));
+    EXPECT_TRUE(dialogs->calls[1].text.contains(QStringLiteral("firefox-esr")));
+    EXPECT_EQ(dialogs->calls[2].kind, QStringLiteral("browser"));
+    EXPECT_EQ(dialogs->calls[3].text, noBrowserText());
 }
 
 TEST_F(CompanionsTest, TheUserGuideIsTheCompiledHelpWhenThereIsOneElseOurPage) {
@@ -172,6 +206,89 @@ TEST_F(CompanionsTest, TheUserGuideIsTheCompiledHelpWhenThereIsOneElseOurPage) {
     EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("document"));
     EXPECT_EQ(dialogs->calls[0].text, folder.file(QStringLiteral("help.html")));
     EXPECT_EQ(dialogs->calls[1].text, folder.file(QStringLiteral("help.chm")));
+}
+
+// A menu's or item's caption as the guide writes it: without its accelerator and trailing dots.
+QString readable(QString caption) {
+    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)|\\.\\.\\.$")));
+    caption.remove(QLatin1Char('&'));
+    return caption.trimmed();
+}
+
+QAction *shownItem(const QList<QAction *> &actions, const QString &caption) {
+    for (QAction *action : actions)
+        if (action->isVisible() && !action->isSeparator() && readable(action->text()) == caption)
+            return action;
+    return nullptr;
+}
+
+TEST_F(CompanionsTest, EveryMenuTheGuideNamesIsAShownItemOfTheWindow) {
+    QFile file(QStringLiteral(HELP_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(file.readAll());
+    TForm1 &window = openWindow();
+
+    // "菜单 → 项" paths: a menu of the menu bar, and a shown item (or submenu) of it.
+    const QRegularExpression path(QStringLiteral("“([^“”→]+?)\\s*→\\s*([^“”→]+?)”"));
+    int paths = 0;
+    for (const QRegularExpressionMatch &match : path.globalMatch(guide)) {
+        ++paths;
+        const QString shown = match.captured(0);
+        QAction *menu = shownItem(window.MainMenu1->actions(), match.captured(1));
+        ASSERT_TRUE(menu && menu->menu()) << shown.toStdString();
+        EXPECT_NE(shownItem(menu->menu()->actions(), match.captured(2)), nullptr) << shown.toStdString();
+    }
+    EXPECT_GE(paths, 10);
+
+    // The items the guide finds in a right-click menu: every quoted name up to the end of the clause.
+    const std::pair<const char *, QMenu *> popups[] = {{"目录树的右键菜单中", window.TreePopupMenu},
+                                                       {"目录树右键菜单中", window.TreePopupMenu},
+                                                       {"书签栏的右键菜单", window.BMarkPopupMenj}};
+    int items = 0;
+    for (const auto &[anchor, menu] : popups) {
+        for (qsizetype at = guide.indexOf(QString::fromUtf8(anchor)); at >= 0;
+             at = guide.indexOf(QString::fromUtf8(anchor), at + 1)) {
+            const qsizetype end = guide.indexOf(QRegularExpression(QStringLiteral("[。；），]")), at);
+            const QString clause = guide.mid(at, end - at);
+            for (const QRegularExpressionMatch &quoted :
+                 QRegularExpression(QStringLiteral("“([^”]+)”")).globalMatch(clause)) {
+                ++items;
+                EXPECT_NE(shownItem(menu->actions(), quoted.captured(1)), nullptr) << clause.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(items, 3);
+}
+
+TEST_F(CompanionsTest, EverySkinKeepsCaptionsWholeAndTextReadable) {
+    QStringList sheets{QString()};
+    for (const QString &file : skinchecks::skinFiles())
+        sheets << skinchecks::readSkin(file);
+    ASSERT_EQ(sheets.size(), 5);
+    TForm1 &window = openWindow();
+    window.show();
+    for (const QString &sheet : sheets) {
+        SCOPED_TRACE(sheet.section(QLatin1Char('\n'), 0, 0).toStdString());
+        qApp->setStyleSheet(sheet);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(skinchecks::clippedCaptions(&window).isEmpty())
+            << skinchecks::listed(skinchecks::clippedCaptions(&window));
+        if (!sheet.isEmpty()) {
+            EXPECT_TRUE(skinchecks::unreadablePairs(sheet).isEmpty())
+                << skinchecks::listed(skinchecks::unreadablePairs(sheet));
+            EXPECT_TRUE(skinchecks::disabledLooksDiffer(sheet));
+        }
+        // The about box's link is coloured by the box; on a dark skin it must still be read.
+        TAboutBox about(&window);
+        about.show();
+        QCoreApplication::processEvents();
+        // Its link shows the server's address, as long as the address configured: not a skin's matter.
+        const QStringList aboutClipped = skinchecks::clippedCaptions(&about, {QStringLiteral("Label3")});
+        EXPECT_TRUE(aboutClipped.isEmpty()) << skinchecks::listed(aboutClipped);
+        EXPECT_GE(skinchecks::contrast(about.Label3->palette().color(about.Label3->foregroundRole()),
+                                       about.palette().color(QPalette::Window)),
+                  4.5);
+    }
 }
 
 TEST_F(CompanionsTest, TheAboutBoxShowsTheProgramAndOpensTheHomePage) {

@@ -532,6 +532,20 @@ TEST_F(GtpFavouritesTest, ACopyHeldByAnotherProgramIsOpenedUnchanged) {
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
+TEST_F(GtpFavouritesTest, OpeningWithNoProgramForTheTypeSaysWhatToInstall) {
+    storeThree();
+    dialogs->nothingOpens = true;
+    TMediaForm &w = openFavourites();
+    clickRow(w, 0);
+    QTest::mouseClick(w.BitBtn4, Qt::LeftButton);
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(documentPaths(), QStringList{folder.file(QStringLiteral("tmp.gp5"))});
+    EXPECT_EQ(dialogs->messages(),
+              QStringList{QStringLiteral(
+                  "没有能打开“tmp.gp5”的程序。\n请安装能打开 Guitar Pro 曲谱的程序（例如 "
+                  "tuxguitar：sudo apt install tuxguitar），并把它设为这类文件的默认打开方式。")});
+}
+
 TEST_F(GtpFavouritesTest, AProgramReadingTheLastCopyKeepsItWhole) {
     storeThree();
     TMediaForm &w = openFavourites();

@@ -4,18 +4,21 @@
 #include "GuitarToolbox.h"
 #include "LittleEndianField.h"
 #include "MainWindowFixture.h"
+#include "ProgramFolder.h"
 #include "SoundRecorder.h"
 #include "StrummingGuitarPage.h"
 #include "TunerPage.h"
 #include "VirtualGuitarPage.h"
 #include "WaveTemplate.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -131,6 +134,7 @@ TEST_F(GuitarToolboxTest, TheVoicePageOpensFirstWithTheRecorderReadyAndItsTexts)
         QStringLiteral("网络连接(TCP/IP)"),
         QStringLiteral("P2P语音客户端"),
         QStringLiteral("P2P语音客户端"),
+        QStringLiteral("00:00"), // the recorder's running time
     };
     std::sort(texts.begin(), texts.end());
     std::sort(expected.begin(), expected.end());
@@ -222,6 +226,58 @@ TEST_F(GuitarToolboxTest, AnInputOrFileThatCannotRecordLeavesTheRecorderReady) {
     EXPECT_FALSE(w.MediaPlayer1->isRecording());
 }
 
+TEST_F(GuitarToolboxTest, WhileRecordingTheRunningTimeAndTheInputLevelAreShown) {
+    // A full-scale square wave: the meter must stand near its top.
+    qputenv("TABVORA_AUDIO_SOURCE", "audiotestsrc is-live=true wave=square volume=1.0");
+    TForm4 &w = openToolbox();
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(w.recordingTime->text(), QStringLiteral("00:00"));
+    // Two seconds of 44100 Hz stereo 16-bit samples.
+    ASSERT_TRUE(recordAtLeast(2 * 44100 * 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.recordingTime->text() == QStringLiteral("00:02"); }, 10000))
+        << w.recordingTime->text().toStdString();
+    EXPECT_GE(w.recordingLevel->value(), 90);
+    EXPECT_TRUE(w.recordingLevel->isVisible());
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("声音录制完毕!")});
+}
+
+TEST_F(GuitarToolboxTest, AnInputThatBreaksOffIsToldAtOnceNotAtStop) {
+    // Starts like a microphone, then fails as one that is unplugged.
+    qputenv("TABVORA_AUDIO_SOURCE", "audiotestsrc is-live=true ! identity error-after=5");
+    TForm4 &w = openToolbox();
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->calls.empty(); }, 10000));
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(lastCall().caption, QStringLiteral("错误"));
+    EXPECT_TRUE(lastCall().text.startsWith(QStringLiteral("录音中断："))) << lastCall().text.toStdString();
+    EXPECT_TRUE(lastCall().text.contains(QStringLiteral("麦克风")));
+    EXPECT_EQ(buttonStates(), (QList<bool>{true, false, true}));
+    EXPECT_FALSE(w.MediaPlayer1->isRecording());
+}
+
+TEST_F(GuitarToolboxTest, TheStrummingPagesChordAndFingeringAreOnTheAccessibilityBus) {
+    QFile chords(QStringLiteral(CHORD_DATA_FILE));
+    ASSERT_TRUE(chords.open(QIODevice::ReadOnly));
+    folder.writeFile(QStringLiteral("chords/guitar.json"), chords.readAll());
+    TForm4 &w = openToolbox();
+    // The page reads its chords as it is first shown.
+    w.PageControl1->setCurrentWidget(w.TabSheet7);
+    QLabel *chord = w.strummingGuitarPage->chordLabel;
+    QLabel *fingering = w.strummingGuitarPage->fingeringLabel;
+    ASSERT_EQ(chord->text(), QStringLiteral("C"));
+    ASSERT_FALSE(fingering->text().isEmpty());
+    QAccessibleInterface *chordOnBus = QAccessible::queryAccessibleInterface(chord);
+    QAccessibleInterface *fingeringOnBus = QAccessible::queryAccessibleInterface(fingering);
+    ASSERT_TRUE(chordOnBus && fingeringOnBus);
+    EXPECT_EQ(chordOnBus->text(QAccessible::Name), QStringLiteral("当前和弦：C"));
+    EXPECT_EQ(chordOnBus->text(QAccessible::Value), QStringLiteral("C"));
+    EXPECT_EQ(fingeringOnBus->text(QAccessible::Name), QStringLiteral("指法：") + fingering->text());
+    // A real key press changes the chord; the bus reads the new one.
+    QTest::keyClick(w.strummingGuitarPage->stopButton, Qt::Key_2);
+    EXPECT_EQ(chordOnBus->text(QAccessible::Name), QStringLiteral("当前和弦：Am"));
+}
+
 TEST_F(GuitarToolboxTest, ClosingWhileRecordingLosesTheRecording) {
     TForm4 &w = openToolbox();
     QTest::mouseClick(w.Button1, Qt::LeftButton);
@@ -273,14 +329,19 @@ TEST_F(GuitarToolboxTest, SavedCopiesAlwaysGetWavAppendedAndNeverReplaceAFile) {
     EXPECT_EQ(shown, (QStringList{saved, saved, saved, failed}));
 }
 
-TEST_F(GuitarToolboxTest, TheVoiceRoomButtonsStartTheirProgramsAndMissingOnesNothing) {
+TEST_F(GuitarToolboxTest, TheVoiceRoomButtonsStartTheirProgramsAndMissingOnesAreNamed) {
     const QString bin = folder.file(QStringLiteral("standins"));
     ASSERT_TRUE(QDir().mkpath(bin));
     qputenv("PATH", QFile::encodeName(bin));
     TForm4 &w = openToolbox();
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
-    EXPECT_TRUE(dialogs->calls.empty());
+    const QStringList missing = dialogs->messages();
+    ASSERT_EQ(missing.size(), 2);
+    EXPECT_TRUE(missing[0].startsWith(QStringLiteral("找不到语音室的客户端程序 Client.dll。")));
+    EXPECT_TRUE(missing[1].startsWith(QStringLiteral("找不到语音室的服务端程序 Server.dll。")));
+    EXPECT_TRUE(missing[1].contains(QDir::toNativeSeparators(executableFolder())));
+    dialogs->calls.clear();
 
     for (const char *program : {"Client.dll", "Server.dll"}) {
         QFile script(bin + QLatin1Char('/') + QLatin1String(program));

@@ -291,15 +291,22 @@ TEST_F(MainWindowTest, LeftPanelShowsThreeTabsAndHidesTwo) {
 TEST_F(MainWindowTest, StatusPanelsKeepTheirStartWidths) {
     TForm1 &window = openWindow();
     window.show();
-    // The clock's panel is at least as wide as laid down; wider where the clock's text needs it.
-    const int clock = window.StatusBar1->panel(6)->width();
-    EXPECT_GE(clock, 130);
-    const int widths[] = {window.width() - 520 - (clock - 130), 50, 60, 50, 70, 60, clock, 100};
-    for (int panel = 0; panel < 8; ++panel)
-        EXPECT_EQ(window.StatusBar1->panel(panel)->width(), widths[panel]) << panel;
+    // Each panel is at least as wide as laid down; the clock and the captions wider where their
+    // text needs it. The first takes what the others leave.
+    const int laid[] = {0, 50, 60, 50, 70, 60, 130, 100};
+    int others = 0;
+    for (int panel = 1; panel < 8; ++panel) {
+        const int width = window.StatusBar1->panel(panel)->width();
+        EXPECT_GE(width, laid[panel]) << panel;
+        if (panel == 2 || panel == 4 || panel == 7) // the counts and the last keep theirs exactly
+            EXPECT_EQ(width, laid[panel]) << panel;
+        others += width;
+    }
+    const int first = window.width() - others;
+    EXPECT_EQ(window.StatusBar1->panel(0)->width(), first);
     window.resize(window.width() + 150, window.height());
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.StatusBar1->panel(0)->width(), widths[0]);
+    EXPECT_EQ(window.StatusBar1->panel(0)->width(), first);
 }
 
 TEST_F(MainWindowTest, ClockTickWritesTheTime) {
@@ -358,6 +365,28 @@ TEST_F(MainWindowTest, ClockPanelGrowsWhenItsFontDoes) {
     window.Timer1Timer();
     EXPECT_LE(clock->sizeHint().width(), clock->width());
     EXPECT_EQ(window.StatusBar1->panel(0)->width() + clock->width(), total);
+}
+
+TEST_F(MainWindowTest, TheStatusCaptionsAreShownWholeAlsoInALargerFont) {
+    TForm1 &window = openWindow();
+    window.show();
+    const auto whole = [&](int panel) {
+        QLabel *label = window.StatusBar1->panel(panel);
+        return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width() &&
+               label->sizeHint().width() <= label->width();
+    };
+    for (int panel : {1, 3, 5})
+        EXPECT_TRUE(whole(panel)) << window.StatusBar1->panelText(panel).toStdString();
+    // A skin with a larger font: the next clock tick makes room.
+    for (int panel : {1, 3, 5}) {
+        QFont larger = window.StatusBar1->panel(panel)->font();
+        larger.setPixelSize(20);
+        window.StatusBar1->panel(panel)->setFont(larger);
+    }
+    window.Timer1Timer();
+    for (int panel : {1, 3, 5})
+        EXPECT_TRUE(whole(panel)) << window.StatusBar1->panelText(panel).toStdString();
+    EXPECT_EQ(window.StatusBar1->panelText(5), QStringLiteral("系统时间:"));
 }
 
 TEST_F(MainWindowTest, HintsGoToTheFirstPanel) {

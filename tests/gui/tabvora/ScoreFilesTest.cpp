@@ -98,9 +98,9 @@ TEST_F(ScoreFilesTest, AnAddedPdfBecomesAFolderOfItsPagesDrawnAtTwoHundredDotsPe
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->parent(), catalogueEntry(QStringLiteral("Target")));
     EXPECT_EQ(childNames(book), (QStringList{QStringLiteral("第1页"), QStringLiteral("第2页")}));
-    EXPECT_EQ(progressLabels,
-              (QStringList{QStringLiteral("Two pages.pdf 第1页"), QStringLiteral("Two pages.pdf 第1页"),
-                           QStringLiteral("Two pages.pdf 第2页")}));
+    EXPECT_EQ(progressLabels, (QStringList{QStringLiteral("第 1 张：Two pages.pdf 第1页"),
+                                           QStringLiteral("第 1 张：Two pages.pdf 第1页"),
+                                           QStringLiteral("第 2 张：Two pages.pdf 第2页")}));
     QImage pages[2];
     for (int n = 1; n <= 2; ++n) {
         const StoredRow page = row(QStringLiteral("第%1页").arg(n), QStringLiteral("Two pages"));

@@ -13,8 +13,10 @@
 #include <QDoubleSpinBox>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 #include <functional>
 
@@ -165,29 +167,49 @@ TEST_F(DeviceDialogsTest, UnsupportedPropertiesStayAtTheBottomAndNeverWrite) {
     EXPECT_TRUE(logLines().isEmpty());
 }
 
-TEST_F(DeviceDialogsTest, DialogsShowAboveAndLeftOfTheVideo) {
-    // The area's place in the client area, which starts below the menu bar.
-    const QPoint area =
-        window->VideoGrabber1Area->mapTo(window.get(), QPoint(0, 0)) - QPoint(0, window->MainMenu1->height());
+TEST_F(DeviceDialogsTest, DialogsOpenBesideTheWindowOnItsScreenWithoutPilingUp) {
+    // Where each goes: right of the window, else left of it, else at the screen's edge; below the
+    // ones already open.
+    const QRect screen(0, 0, 1366, 728);
+    const QSize quality(463, 288), camera(401, 313);
     const struct {
-        QPoint window;
-        QWidget *dialog;
+        QRect window;
+        QSize dialog;
+        QList<QRect> open;
+        QPoint expected;
     } cases[] = {
-        {{0, 0}, window->Form_VideoQuality},     {{900, 700}, window->Form_VideoQuality},
-        {{300, 0}, window->Form_CameraControl},  {{0, 400}, window->Form_TVTuner},
-        {{800, 500}, window->Form_VideoControl},
+        {{0, 0, 661, 738}, quality, {}, {661, 0}},
+        {{0, 0, 661, 738}, camera, {QRect({661, 0}, quality)}, {661, 288}},
+        {{700, 40, 661, 688}, quality, {}, {237, 40}},  // no room right: left of the window
+        {{300, 0, 661, 728}, quality, {}, {903, 0}},    // room on neither side: at the right edge
+        {{-100, -20, 661, 738}, quality, {}, {561, 0}}, // a window partly off the screen
+        {{0, 0, 661, 738}, quality, {QRect(661, 0, 463, 300), QRect(661, 300, 463, 300)}, {601, 440}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.dialog->objectName().toStdString());
-        window->move(c.window);
-        window->ShowDialogNearVideo(c.dialog);
-        EXPECT_TRUE(c.dialog->isVisible());
-        const QPoint expected(std::max(0, c.window.x() + area.x() - c.dialog->width()),
-                              std::max(0, c.window.y() + area.y() - c.dialog->height()));
-        EXPECT_EQ(c.dialog->pos(), expected);
-        c.dialog->close(); // only hidden
-        EXPECT_FALSE(c.dialog->isVisible());
+        const QPoint at = TForm_MainDemo::placeBeside(c.window, c.dialog, screen, c.open);
+        EXPECT_EQ(at, c.expected) << c.window.x() << "," << c.window.y();
+        EXPECT_TRUE(screen.contains(QRect(at, c.dialog)));
     }
+
+    // Real clicks: each dialog on the window's screen, none left of or above the window where the
+    // screen has room, and one already open stays where it is.
+    ASSERT_NO_FATAL_FAILURE(selectDevice(true));
+    window->show();
+    window->move(0, 0);
+    ASSERT_TRUE(window->Button13->isEnabled() && window->Button11->isEnabled());
+    const QRect area = window->screen()->availableGeometry();
+    QTest::mouseClick(window->Button13, Qt::LeftButton);
+    QTest::mouseClick(window->Button11, Qt::LeftButton);
+    for (QWidget *dialog : {static_cast<QWidget *>(window->Form_VideoQuality),
+                            static_cast<QWidget *>(window->Form_CameraControl)}) {
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(area.contains(dialog->frameGeometry().topLeft())) << dialog->objectName().toStdString();
+        EXPECT_GE(dialog->x(), window->x());
+        EXPECT_GE(dialog->y(), window->y());
+    }
+    const QPoint kept = window->Form_VideoQuality->pos();
+    QTest::mouseClick(window->Button13, Qt::LeftButton);
+    EXPECT_EQ(window->Form_VideoQuality->pos(), kept);
     window->ShowDialogNearVideo(nullptr);
 }
 
@@ -341,6 +363,17 @@ TEST_F(DeviceDialogsTest, DevicePageSetsControlsAndTheStandard) {
     EXPECT_EQ(engine().VideoQuality(vq_Hue).value, -300);
     EXPECT_EQ(engine().AnalogVideoStandard(), 2);
     EXPECT_EQ(window->ComboBox8->currentIndex(), 2);
+}
+
+TEST_F(DeviceDialogsTest, ADevicePageWithNothingToSetIsExplainedNotShownEmpty) {
+    ASSERT_NO_FATAL_FAILURE(selectDevice(false));
+    // The test-pattern camera has neither controls nor analog standards.
+    ASSERT_TRUE(DevicePagesDialog(&engine(), window.get()).empty());
+    QTest::mouseClick(window->Button10, Qt::LeftButton);
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("message"));
+    EXPECT_TRUE(dialogs->calls[0].text.contains(QStringLiteral("没有可在这里调整的属性")));
+    EXPECT_TRUE(dialogs->calls[0].text.contains(QStringLiteral("v4l-utils")));
 }
 
 TEST_F(DeviceDialogsTest, FormatPageOnTheCameraNotOnTheDVCard) {

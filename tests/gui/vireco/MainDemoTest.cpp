@@ -1,6 +1,13 @@
 #include "EnvironmentScope.h"
+#include "SkinChecks.h"
 #include "TCaptureEngine.h"
+#include "TForm_CameraControl.h"
+#include "TForm_DrawOverFrames.h"
+#include "TForm_FrameCapture.h"
 #include "TForm_MainDemo.h"
+#include "TForm_TVTuner.h"
+#include "TForm_VideoControl.h"
+#include "TForm_VideoQuality.h"
 #include "TempProgramFolder.h"
 #include "VideoArea.h"
 
@@ -13,7 +20,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -55,6 +64,99 @@ TEST_F(MainDemoTest, ReadsAsAWindowToScreenReaders) {
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Tabvora——录制程序"));
     // Its controls are still found inside it.
     EXPECT_GT(accessible->childCount(), 0);
+}
+
+TEST_F(MainDemoTest, VolumesAndThePositionBarHaveNamesOfTheirOwnOnTheAccessibilityBus) {
+    TForm_MainDemo &form = openWindow();
+    form.show();
+    const struct {
+        QSlider *slider;
+        const char *name;
+    } cases[] = {{form.TrackBar4, "输入音量"}, {form.TrackBar3, "输出音量"}, {form.TrackBar1, "播放位置"}};
+    for (const auto &c : cases) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(c.slider);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(c.name));
+        ASSERT_NE(accessible->valueInterface(), nullptr);
+        EXPECT_EQ(accessible->valueInterface()->currentValue().toInt(), c.slider->value()) << c.name;
+    }
+}
+
+TEST_F(MainDemoTest, EverySkinKeepsCaptionsWholeAndTextReadable) {
+    QStringList sheets{QString()};
+    for (const QString &file : skinchecks::skinFiles())
+        sheets << skinchecks::readSkin(file);
+    ASSERT_EQ(sheets.size(), 5);
+    for (const QString &sheet : sheets) {
+        SCOPED_TRACE(sheet.section(QLatin1Char('\n'), 0, 0).toStdString());
+        qApp->setStyleSheet(sheet);
+        TForm_MainDemo &form = openWindow();
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(skinchecks::clippedCaptions(&form).isEmpty())
+            << skinchecks::listed(skinchecks::clippedCaptions(&form));
+        for (QWidget *dialog : std::initializer_list<QWidget *>{
+                 form.Form_VideoQuality, form.Form_CameraControl, form.Form_TVTuner, form.Form_VideoControl,
+                 form.Form_DrawOverFrames, form.Form_FrameCapture}) {
+            form.ShowDialogNearVideo(dialog);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(skinchecks::clippedCaptions(dialog).isEmpty())
+                << skinchecks::listed(skinchecks::clippedCaptions(dialog))
+                << dialog->objectName().toStdString();
+            dialog->hide();
+        }
+        // Room made for a caption never covers a neighbour.
+        for (QWidget *parent : form.findChildren<QWidget *>()) {
+            QList<QAbstractButton *> buttons;
+            for (QObject *child : parent->children())
+                if (auto *button = qobject_cast<QAbstractButton *>(child);
+                    button && button->isVisibleTo(&form))
+                    buttons << button;
+            for (qsizetype i = 0; i < buttons.size(); ++i)
+                for (qsizetype j = i + 1; j < buttons.size(); ++j)
+                    EXPECT_FALSE(buttons[i]->geometry().intersects(buttons[j]->geometry()))
+                        << buttons[i]->objectName().toStdString() << " covers "
+                        << buttons[j]->objectName().toStdString();
+        }
+        if (!sheet.isEmpty()) {
+            EXPECT_TRUE(skinchecks::unreadablePairs(sheet).isEmpty())
+                << skinchecks::listed(skinchecks::unreadablePairs(sheet));
+            EXPECT_TRUE(skinchecks::disabledLooksDiffer(sheet));
+        }
+        // The 质量 choices and the status line, coloured by the window itself, on the skin's ground.
+        for (QWidget *text : form.RadioGroup4->findChildren<QRadioButton *>()) {
+            const QPalette &colours = text->palette();
+            EXPECT_GE(skinchecks::contrast(colours.color(text->foregroundRole()),
+                                           form.palette().color(QPalette::Window)),
+                      4.5)
+                << text->objectName().toStdString();
+        }
+        EXPECT_GE(skinchecks::contrast(form.Edit4->palette().color(QPalette::Text),
+                                       form.Edit4->palette().color(QPalette::Base)),
+                  4.5);
+        window.reset();
+    }
+    qApp->setStyleSheet({});
+}
+
+TEST_F(MainDemoTest, TheWindowFitsA1366x768ScreenWithATaskBarTheLogShorter) {
+    // A screen 1366 x 768 with a 40-pixel task bar; a title bar and frame take what is allowed.
+    const QSize fitted = TForm_MainDemo::sizeFor(QRect(0, 0, 1366, 728));
+    EXPECT_LE(fitted.height() + 34, 728);
+    EXPECT_EQ(TForm_MainDemo::sizeFor(QRect(0, 0, 1920, 1040)), TForm_MainDemo::sizeFor(QRect()));
+
+    TForm_MainDemo &form = openWindow();
+    form.resize(fitted);
+    form.show();
+    ASSERT_EQ(form.size(), fitted);
+    const QRect log = form.Memo1->geometry();
+    EXPECT_TRUE(form.Memo1->isVisible());
+    EXPECT_TRUE(form.rect().contains(log));
+    EXPECT_GE(log.height(), 50);
+    // Nothing above the log is covered by it.
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{form.Edit4, form.Button5, form.Edit11, form.Button18})
+        EXPECT_LT(control->geometry().bottom(), log.top()) << control->objectName().toStdString();
 }
 
 TEST_F(MainDemoTest, StartFillsTheListsAndSelectsTheEnginesIndexes) {

@@ -187,10 +187,11 @@ TEST_F(PreviewControlsTest, SwitchesAndMenuChecksGoIntoTheEngine) {
 
 TEST_F(PreviewControlsTest, TheVideoAreaGrowsWithTheWindow) {
     window->show();
+    // From the full layout: below it the log is what gives up height.
+    const QSize full = TForm_MainDemo::sizeFor(QRect());
+    window->resize(full);
     const QSize before = window->VideoGrabber1Area->size();
-    const QSize smallest = window->size();
-    EXPECT_EQ(window->minimumSize(), smallest);
-    window->resize(smallest + QSize(200, 100));
+    window->resize(full + QSize(200, 100));
     EXPECT_EQ(window->VideoGrabber1Area->size(), before + QSize(200, 100));
     EXPECT_EQ(window->VideoGrabber1->displaySize(), before + QSize(200, 100));
     // The log stays at the bottom, in view.

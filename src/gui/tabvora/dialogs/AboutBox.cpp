@@ -64,9 +64,13 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     // A link-looking button: it opens with the mouse and with the keyboard alike.
     Label3 = named(new QPushButton(homePage, inner), "Label3");
     Label3->setFlat(true);
-    Label3->setStyleSheet(
-        QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
-                       "padding: 0; text-align: left; background: transparent; }"));
+    // Blue through the palette, so that a skin's text colour wins and the link stays readable on a
+    // dark skin; the rest of the link's look is its own.
+    QPalette blue = Label3->palette();
+    blue.setColor(QPalette::ButtonText, QColor(Qt::blue));
+    Label3->setPalette(blue);
+    Label3->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; border: none; "
+                                         "padding: 0; text-align: left; background: transparent; }"));
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setAccessibleName(QStringLiteral("Fretmoor网站"));
     Label3->setAccessibleDescription(homePage);
@@ -80,5 +84,5 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
 }
 
 void TAboutBox::Label3Click() {
-    Dialogs::current().openInBrowser(QUrl(Label3->text()));
+    Dialogs::current().openInBrowser(QUrl(Label3->text()), noBrowserText());
 }

@@ -351,7 +351,14 @@ void TMediaForm::copyCurrentFavourite(std::function<void()> then) {
 }
 
 void TMediaForm::BitBtn4Click() {
-    copyCurrentFavourite([] { Dialogs::current().openDocument(unitState().pendingFile); });
+    copyCurrentFavourite([] {
+        const QString file = unitState().pendingFile;
+        Dialogs::current().openDocument(
+            file,
+            QStringLiteral("没有能打开“%1”的程序。\n请安装能打开 Guitar Pro 曲谱的程序（例如 "
+                           "tuxguitar：sudo apt install tuxguitar），并把它设为这类文件的默认打开方式。")
+                .arg(QFileInfo(file).fileName()));
+    });
 }
 
 void TMediaForm::DBGrid1DblClick() {

@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -240,9 +242,21 @@ TForm4::TForm4(QWidget *parent)
     for (QPushButton *button : {Button1, Button2, Button3})
         recorderButtons->addWidget(button);
     recorderButtons->addStretch(1);
+    recordingTime = named(new QLabel(QStringLiteral("00:00"), GroupBox1), "recordingTime");
+    recordingTime->setAccessibleName(QStringLiteral("录音时长"));
+    recordingLevel = named(new QProgressBar(GroupBox1), "recordingLevel");
+    recordingLevel->setRange(0, 100);
+    recordingLevel->setValue(0);
+    recordingLevel->setTextVisible(false);
+    recordingLevel->setMaximumHeight(12);
+    recordingLevel->setAccessibleName(QStringLiteral("录音音量"));
+    auto *recorderSettings = new QVBoxLayout;
+    recorderSettings->addWidget(spl, 1);
+    recorderSettings->addWidget(recordingTime);
+    recorderSettings->addWidget(recordingLevel);
     auto *recorder = new QHBoxLayout(GroupBox1);
     recorder->addLayout(recorderButtons);
-    recorder->addWidget(spl, 1);
+    recorder->addLayout(recorderSettings, 1);
 
     // The voice room.
     GroupBox2 = named(new QGroupBox(QStringLiteral("语音室"), TabSheet4), "GroupBox2");
@@ -299,6 +313,9 @@ TForm4::TForm4(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    connect(MediaPlayer1, &SoundRecorder::progress, this, &TForm4::MediaPlayer1Progress);
+    // Queued: the recorder has finished reporting before the handler stops it.
+    connect(MediaPlayer1, &SoundRecorder::failed, this, &TForm4::MediaPlayer1Failed, Qt::QueuedConnection);
     connect(Button1, &QPushButton::clicked, this, guardedSlot(this, &TForm4::BtstartClick));
     connect(Button2, &QPushButton::clicked, this, guardedSlot(this, &TForm4::BtstopClick));
     connect(Button3, &QPushButton::clicked, this, guardedSlot(this, &TForm4::Button1Click));
@@ -324,6 +341,8 @@ void TForm4::BtstartClick() {
         MediaPlayer1->start(recordingFile());
         Button1->setEnabled(false);
         Button2->setEnabled(true);
+        recordingTime->setText(QStringLiteral("00:00"));
+        recordingLevel->setValue(0);
     } catch (const std::exception &) {
         Button1->setEnabled(true);
         Button2->setEnabled(false);
@@ -344,6 +363,32 @@ void TForm4::BtstopClick() {
     }
     Button1->setEnabled(true);
     Button2->setEnabled(false);
+}
+
+void TForm4::MediaPlayer1Progress() {
+    const int seconds = int(MediaPlayer1->recordedSeconds());
+    recordingTime->setText(QStringLiteral("%1:%2")
+                               .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+                               .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    recordingLevel->setValue(qRound(MediaPlayer1->inputLevel() * 100));
+}
+
+void TForm4::MediaPlayer1Failed(const QString &reason) {
+    // What came before the break stays in Temp.wav, whole; the failure was just told, so the stop
+    // that finishes the file says nothing more.
+    try {
+        MediaPlayer1->stop();
+    } catch (const std::exception &) {
+    }
+    Button1->setEnabled(true);
+    Button2->setEnabled(false);
+    recordingLevel->setValue(0);
+    Dialogs::current().messageBox(
+        QStringLiteral("错误"),
+        QStringLiteral("录音中断：%1\n请检查麦克风是否已插好、在系统声音设置中已打开并"
+                       "选为输入设备（例如在 pavucontrol 的“输入设备”页），再点“录制”。")
+            .arg(reason),
+        Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 void TForm4::Button1Click() {
@@ -367,13 +412,22 @@ void TForm4::Button1Click() {
         });
 }
 
-// A voice-room program that is missing starts nothing and says nothing.
+// A voice-room program that is missing starts nothing; the user is told where it belongs.
+namespace {
+void startVoiceRoomProgram(const QString &name, const QString &what) {
+    if (!startCompanionProgram(name))
+        showWarning(QStringLiteral(
+                        "找不到语音室的%1程序 %2。\n请把它安装到程序目录 %3 或系统路径（PATH）中的目录里。")
+                        .arg(what, name, QDir::toNativeSeparators(executableFolder())));
+}
+} // namespace
+
 void TForm4::SpeedButton1Click() {
-    startCompanionProgram(QStringLiteral("Client.dll"));
+    startVoiceRoomProgram(QStringLiteral("Client.dll"), QStringLiteral("客户端"));
 }
 
 void TForm4::SpeedButton2Click() {
-    startCompanionProgram(QStringLiteral("Server.dll"));
+    startVoiceRoomProgram(QStringLiteral("Server.dll"), QStringLiteral("服务端"));
 }
 
 void TForm4::FormClose() {

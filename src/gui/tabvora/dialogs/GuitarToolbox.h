@@ -6,6 +6,7 @@
 class QButtonGroup;
 class QEvent;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -45,6 +46,10 @@ public:
     void Button1Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // The recording under way has reached the file: its running time and the input's level.
+    void MediaPlayer1Progress();
+    // The recording broke off (no microphone, the disk is full): the user is told at once.
+    void MediaPlayer1Failed(const QString &reason);
     // Closing abandons a recording under way.
     void FormClose();
     // Sees every event of the program first; true discards it.
@@ -62,6 +67,9 @@ public:
     QGroupBox *GroupBox1, *GroupBox2;
     QPushButton *Button1, *Button2, *Button3;
     RadioGroup *spl, *ssd, *syz;
+    // What the recorder shows while it records: the running time and the input's level.
+    QLabel *recordingTime;
+    QProgressBar *recordingLevel;
     QToolButton *SpeedButton1, *SpeedButton2;
     SoundRecorder *MediaPlayer1;
 };

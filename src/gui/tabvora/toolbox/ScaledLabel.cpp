@@ -1,5 +1,6 @@
 #include "ScaledLabel.h"
 
+#include "Accessibility.h"
 #include "ObjectNames.h"
 
 #include <QLabel>
@@ -11,5 +12,7 @@ QLabel *scaledLabel(QWidget *parent, const char *name, double pointScale, bool b
     font.setPointSizeF(font.pointSizeF() * pointScale);
     font.setBold(bold);
     label->setFont(font);
+    // A reading changes as the tool is used; the bus must carry what is shown, not only its name.
+    exposeReading(label);
     return label;
 }

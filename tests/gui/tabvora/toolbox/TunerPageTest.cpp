@@ -43,11 +43,28 @@ TEST(TunerPageTest, ShowsWhatItHears) {
     ASSERT_TRUE(frequency.endsWith(QStringLiteral(" Hz"))) << frequency.toStdString();
     EXPECT_NEAR(frequency.chopped(3).toDouble(), sharpD, 0.02);
     EXPECT_FALSE(page.gauge->inTune());
+    // A screen reader reads each reading with what it is.
+    const auto spoken = [](QLabel *label, QAccessible::Text kind) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+        return accessible ? accessible->text(kind) : QStringLiteral("(no interface)");
+    };
+    EXPECT_EQ(spoken(page.noteLabel, QAccessible::Name), QStringLiteral("音名：D3"));
+    EXPECT_EQ(spoken(page.noteLabel, QAccessible::Value), QStringLiteral("D3"));
+    EXPECT_EQ(spoken(page.stringLabel, QAccessible::Name), QStringLiteral("琴弦：4弦 D"));
+    EXPECT_EQ(spoken(page.frequencyLabel, QAccessible::Name), QStringLiteral("频率：") + frequency);
+    EXPECT_EQ(spoken(page.centsLabel, QAccessible::Name), QStringLiteral("音分偏差：+4 音分"));
+    // The high E at the 12th fret is that string in tune, an octave up, not 1200 cents sharp.
+    feed(page, testtones::silence(0.3));
+    feed(page, testtones::pluckedString(noteFrequency(76), 0.3));
+    EXPECT_EQ(page.noteLabel->text(), QStringLiteral("E4"));
+    EXPECT_EQ(page.stringLabel->text(), QStringLiteral("1弦 E"));
+    EXPECT_TRUE(page.gauge->inTune()) << page.centsLabel->text().toStdString();
     // Silence clears the reading once the string has stopped ringing.
     feed(page, testtones::silence(0.3));
     EXPECT_EQ(page.noteLabel->text(), QStringLiteral("--"));
     EXPECT_TRUE(page.centsLabel->text().isEmpty());
     EXPECT_FALSE(page.gauge->cents());
+    EXPECT_EQ(spoken(page.frequencyLabel, QAccessible::Name), QStringLiteral("频率"));
 
     // The chromatic scale names the note, and the string only when it is an open one.
     page.chromaticButton->click();

@@ -3,6 +3,7 @@
 
 #include "ScriptedDialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -60,6 +63,16 @@ TEST(VirtualGuitarPageTest, APressPlaysAndNamesTheNoteAtThatFret) {
         EXPECT_EQ(page.noteLabel->text(), QString::fromUtf8(c.name));
         EXPECT_EQ(page.placeLabel->text(), QString::fromUtf8(c.place));
         EXPECT_EQ(page.frequencyLabel->text(), QString::fromUtf8(c.frequency));
+        // The same readings on the accessibility bus, each with what it is.
+        for (const auto &[label, what, shown] :
+             {std::tuple{page.noteLabel, "音名", c.name}, std::tuple{page.placeLabel, "位置", c.place},
+              std::tuple{page.frequencyLabel, "频率", c.frequency}}) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+            ASSERT_TRUE(accessible);
+            EXPECT_EQ(accessible->text(QAccessible::Name),
+                      QString::fromUtf8(what) + QStringLiteral("：") + QString::fromUtf8(shown));
+            EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromUtf8(shown));
+        }
     }
 
     // Beside the board (the open-note names) and below it (the fret numbers) nothing plays.
