@@ -298,6 +298,16 @@ protected:
         read.step();
         return {int(read.integer(0)), read.text(1)};
     }
+    // "Secret", locked with the password "pw", holding one score.
+    void lockedFolder() {
+        const int secret = library.folder(0, QStringLiteral("Secret"));
+        library.picture(secret, QStringLiteral("hidden score"), QStringLiteral(".jpg"), "x");
+        library.connection()
+            .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
+            .bind(1, hashPassword(QStringLiteral("pw")))
+            .bind(2, secret)
+            .run();
+    }
     LibraryBuilder library{folder.libraryPath()};
 };
 
@@ -363,13 +373,7 @@ TEST_F(FolderPasswordTest, LockedFoldersAskWhileTheTreeOpens) {
 // Opened by the user, a locked folder asks before anything of it is painted: its entries stay
 // hidden behind the password dialog and after a refusal.
 TEST_F(FolderPasswordTest, ALockedFoldersContentsStayHiddenWhileItsPasswordIsAsked) {
-    const int secret = library.folder(0, QStringLiteral("Secret"));
-    library.picture(secret, QStringLiteral("hidden score"), QStringLiteral(".jpg"), "x");
-    library.connection()
-        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
-        .bind(1, hashPassword(QStringLiteral("pw")))
-        .bind(2, secret)
-        .run();
+    lockedFolder();
     dialogs->modals.push_back(logon(QStringLiteral("nope")));
     openWindow();
     QTreeWidget *tree = form->TreeView1;
@@ -408,13 +412,7 @@ TEST(PasswordDialogsTest, MaskedAndLimited) {
 // Adding a score asks once for each locked folder, naming it in the prompt; the reload after the
 // adding opens again what the user opened and asks nothing a second time.
 TEST_F(FolderPasswordTest, AddingAsksOnceForEachLockedFolderNamingIt) {
-    const int secret = library.folder(0, QStringLiteral("Secret"));
-    library.picture(secret, QStringLiteral("hidden score"), QStringLiteral(".jpg"), "x");
-    library.connection()
-        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
-        .bind(1, hashPassword(QStringLiteral("pw")))
-        .bind(2, secret)
-        .run();
+    lockedFolder();
     library.folder(0, QStringLiteral("Target"));
     const QString file = folder.file(QStringLiteral("new.jpg"));
     folder.writeFile(file, encodedPicture({2, 2}, "JPG"));
@@ -450,13 +448,7 @@ TEST_F(FolderPasswordTest, AddingAsksOnceForEachLockedFolderNamingIt) {
 // A prompt while work runs opens above the work's progress dialog, which stays on top of the window
 // and is the one window the user may answer meanwhile.
 TEST_F(FolderPasswordTest, APromptWhileWorkRunsOpensAboveTheProgressDialog) {
-    const int secret = library.folder(0, QStringLiteral("Secret"));
-    library.picture(secret, QStringLiteral("hidden score"), QStringLiteral(".jpg"), "x");
-    library.connection()
-        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
-        .bind(1, hashPassword(QStringLiteral("pw")))
-        .bind(2, secret)
-        .run();
+    lockedFolder();
     library.folder(0, QStringLiteral("Target"));
     const QString file = folder.file(QStringLiteral("new.jpg"));
     folder.writeFile(file, "x");
