@@ -282,8 +282,8 @@ TEST_F(CompanionsTest, EverySkinKeepsCaptionsWholeAndTextReadable) {
         TAboutBox about(&window);
         about.show();
         QCoreApplication::processEvents();
-        // Its link shows the server's address, as long as the address configured: not a skin's matter.
-        const QStringList aboutClipped = skinchecks::clippedCaptions(&about, {QStringLiteral("Label3")});
+        // Its link shows the server's address whole, however long the address configured.
+        const QStringList aboutClipped = skinchecks::clippedCaptions(&about, {});
         EXPECT_TRUE(aboutClipped.isEmpty()) << skinchecks::listed(aboutClipped);
         EXPECT_GE(skinchecks::contrast(about.Label3->palette().color(about.Label3->foregroundRole()),
                                        about.palette().color(QPalette::Window)),

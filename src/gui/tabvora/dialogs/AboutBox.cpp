@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 QLabel *textLabel(QWidget *parent, const QString &text) {
@@ -29,10 +32,11 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     setFont(boxFont);
 
     // Laid out by position like the original box, so that it fits its fixed size in every skin.
-    auto *outer = named(new QFrame(this), "Panel1");
-    outer->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    outer->setGeometry(8, 8, 282, 164);
-    auto *inner = new QFrame(outer);
+    outer_ = named(new QFrame(this), "Panel1");
+    outer_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    outer_->setGeometry(8, 8, 282, 164);
+    auto *inner = new QFrame(outer_);
+    inner_ = inner;
     inner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     inner->setGeometry(4, 4, 274, 156);
 
@@ -81,6 +85,21 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     OKButton->setDefault(true);
     OKButton->setGeometry(111, 180, 75, 25);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    fitTheLink();
+}
+
+void TAboutBox::fitTheLink() {
+    constexpr int linkWidth = 178;
+    const int lacking = std::max(0, Label3->fontMetrics().horizontalAdvance(Label3->text()) + 4 - linkWidth);
+    setFixedSize(298 + lacking, 213);
+    outer_->resize(282 + lacking, 164);
+    inner_->resize(274 + lacking, 156);
+    Label3->resize(linkWidth + lacking, Label3->height());
+    OKButton->move((width() - OKButton->width()) / 2, OKButton->y());
 }
 
 void TAboutBox::Label3Click() {

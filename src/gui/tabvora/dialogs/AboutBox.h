@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -19,4 +20,14 @@ public:
     QLabel *Version;
     QPushButton *Label3;
     QPushButton *OKButton;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The box grows to the right by what a long configured address needs, once the skin's font is
+    // known; the layout is otherwise the fixed one.
+    void fitTheLink();
+    QFrame *outer_;
+    QFrame *inner_;
 };
