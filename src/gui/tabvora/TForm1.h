@@ -2,6 +2,7 @@
 
 #include "CatalogueModel.h"
 #include "LibrarySession.h"
+#include "ScoreSequence.h"
 #include "SkinEngine.h"
 #include "UrlReachable.h"
 #include "Zoom.h"
@@ -173,6 +174,8 @@ public:
     void ZoomInMenuClick();
     void OldSizeMenuClick();
     void Image1Click();
+    // Opens the full-screen browser on the score at index of sequence.
+    void openBrowserOn(const ScoreSequence &sequence, int index);
     void Button1Click();
 
     // ---- Online scores: TForm1OnlineSearch, TForm1ScoreDownload -----------------------------------

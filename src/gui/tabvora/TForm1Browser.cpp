@@ -23,3 +23,10 @@ void TForm1::Image1Click() {
     browser.Image1->setToolTip(browser.toolTip());
     Dialogs::current().execModal(browser);
 }
+
+void TForm1::openBrowserOn(const ScoreSequence &sequence, int index) {
+    if (index < 0 || index >= sequence.nodeIds.size())
+        return;
+    ShowNode(sequence.nodeIds.at(index));
+    Image1Click();
+}
