@@ -35,3 +35,12 @@ void setAppSrcCallbacks(PipelineOwner &owner, GstElement *source, GstAppSrcCallb
         gst_object_unref(kept);
     });
 }
+
+// An appsrc that data fills (data.fill(source)) each time it asks for more.
+template <class T> void feedAppSrcFrom(PipelineOwner &owner, GstElement *source, std::shared_ptr<T> data) {
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = [](GstAppSrc *asking, guint, gpointer kept) {
+        PipelineOwner::dataOf<T>(kept).fill(asking);
+    };
+    setAppSrcCallbacks(owner, source, callbacks, std::move(data));
+}

@@ -377,11 +377,7 @@ bool BeatClock::start(FirstBeat first) {
     auto reporter = std::make_unique<Reporter>(pipeline->gate().link(), this);
     output->mailbox = reporter->mailbox;
     output->renderer = renderer;
-    GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = [](GstAppSrc *source, guint, gpointer data) {
-        PipelineOwner::dataOf<Output>(data).fill(source);
-    };
-    setAppSrcCallbacks(*pipeline, source.get(), callbacks, output);
+    feedAppSrcFrom(*pipeline, source.get(), output);
 
     // Reaching the sound server may take long: the change happens off this thread.
     pipeline->setStateInBackground(GST_STATE_PLAYING, [this](bool succeeded) {

@@ -190,11 +190,7 @@ bool SoundMixer::ensureOutput() {
     output->link = pipeline->gate().link();
     output->mixer = this;
     output->voiceCap = static_cast<std::size_t>(voiceCap_);
-    GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = [](GstAppSrc *source, guint, gpointer data) {
-        PipelineOwner::dataOf<Output>(data).fill(source);
-    };
-    setAppSrcCallbacks(*pipeline, source.get(), callbacks, output);
+    feedAppSrcFrom(*pipeline, source.get(), output);
 
     // Reaching the sound server may take long: the change happens off this thread.
     pipeline->setStateInBackground(GST_STATE_PLAYING, [this](bool succeeded) {

@@ -8,18 +8,16 @@
 
 namespace {
 
-const char readingProperty[] = "accessibleReading";
-
 class ReadingAccessible : public QAccessibleWidget {
 public:
-    explicit ReadingAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit ReadingAccessible(ReadingLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text kind) const override {
-        const auto *label = static_cast<const QLabel *>(object());
+        const auto *label = static_cast<const ReadingLabel *>(object());
         const QString shown = Qt::mightBeRichText(label->text())
                                   ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                                   : label->text();
-        const QString what = label->accessibleName();
+        const QString what = label->what();
         switch (kind) {
         case QAccessible::Name:
             if (what.isEmpty())
@@ -39,7 +37,7 @@ QHash<QString, QAccessible::Role> &roles() {
 }
 
 QAccessibleInterface *accessibleFor(const QString &className, QObject *object) {
-    if (auto *label = qobject_cast<QLabel *>(object); label && label->property(readingProperty).toBool())
+    if (auto *label = dynamic_cast<ReadingLabel *>(object))
         return new ReadingAccessible(label);
     const auto found = roles().constFind(className);
     if (found == roles().constEnd() || !object || !object->isWidgetType())
@@ -59,7 +57,16 @@ void registerAccessibleRole(const char *className, QAccessible::Role role) {
     roles().insert(QLatin1String(className), role);
 }
 
-void exposeReading(QLabel *label) {
+ReadingLabel::ReadingLabel(const QString &what, QWidget *parent) : QLabel(parent), what_(what) {
     installFactoryOnce();
-    label->setProperty(readingProperty, true);
+}
+
+void ReadingLabel::setText(const QString &text) {
+    if (text == QLabel::text())
+        return;
+    QLabel::setText(text);
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleValueChangeEvent changed(this, text);
+    QAccessible::updateAccessibility(&changed);
 }

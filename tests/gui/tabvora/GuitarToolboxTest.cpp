@@ -273,7 +273,8 @@ TEST_F(GuitarToolboxTest, TheStrummingPagesChordAndFingeringAreOnTheAccessibilit
     EXPECT_EQ(chordOnBus->text(QAccessible::Name), QStringLiteral("当前和弦：C"));
     EXPECT_EQ(chordOnBus->text(QAccessible::Value), QStringLiteral("C"));
     EXPECT_EQ(fingeringOnBus->text(QAccessible::Name), QStringLiteral("指法：") + fingering->text());
-    // A real key press changes the chord; the bus reads the new one.
+    // A real key press changes the chord; the bus reads the new one. (Qt drops the change event
+    // itself while no assistive technology listens, as on this platform.)
     QTest::keyClick(w.strummingGuitarPage->stopButton, Qt::Key_2);
     EXPECT_EQ(chordOnBus->text(QAccessible::Name), QStringLiteral("当前和弦：Am"));
 }

@@ -5,14 +5,13 @@
 
 #include <QLabel>
 
-QLabel *scaledLabel(QWidget *parent, const char *name, double pointScale, bool bold) {
-    auto *label = named(new QLabel(parent), name);
+ReadingLabel *scaledLabel(QWidget *parent, const char *name, double pointScale, bool bold,
+                          const QString &what) {
+    auto *label = named(new ReadingLabel(what, parent), name);
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * pointScale);
     font.setBold(bold);
     label->setFont(font);
-    // A reading changes as the tool is used; the bus must carry what is shown, not only its name.
-    exposeReading(label);
     return label;
 }

@@ -96,13 +96,10 @@ StrummingGuitarPage::StrummingGuitarPage(QWidget *parent)
     messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLabel->hide();
 
-    chordLabel = scaledLabel(this, "ChordLabel", 3.0, true);
-    chordLabel->setAccessibleName(QStringLiteral("当前和弦"));
-    fingeringLabel = scaledLabel(this, "FingeringLabel", 1.2, false);
-    fingeringLabel->setAccessibleName(QStringLiteral("指法"));
-    patternLabel = scaledLabel(this, "PatternLabel", 1.6, false);
+    chordLabel = scaledLabel(this, "ChordLabel", 3.0, true, QStringLiteral("当前和弦"));
+    fingeringLabel = scaledLabel(this, "FingeringLabel", 1.2, false, QStringLiteral("指法"));
+    patternLabel = scaledLabel(this, "PatternLabel", 1.6, false, QStringLiteral("节奏"));
     patternLabel->setTextFormat(Qt::RichText);
-    patternLabel->setAccessibleName(QStringLiteral("节奏"));
 
     auto *slotGrid = new QGridLayout;
     slotGrid->setSpacing(6);

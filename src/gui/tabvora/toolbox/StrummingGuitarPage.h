@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "BeatClock.h"
 #include "ChordData.h"
 #include "PluckedString.h"
@@ -47,10 +48,10 @@ public:
     QPushButton *playButton;
     QPushButton *stopButton;
     // The current chord's name, and its fingering.
-    QLabel *chordLabel;
-    QLabel *fingeringLabel;
+    ReadingLabel *chordLabel;
+    ReadingLabel *fingeringLabel;
     // The pattern's strokes as arrows, the one just played marked.
-    QLabel *patternLabel;
+    ReadingLabel *patternLabel;
     // Why nothing can be played, when the chord file cannot be read.
     QLabel *messageLabel;
 

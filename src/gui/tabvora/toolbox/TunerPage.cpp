@@ -47,15 +47,11 @@ TunerPage::TunerPage(QWidget *parent) : QWidget(parent) {
     top->addWidget(listenButton);
     layout->addLayout(top);
 
-    noteLabel = scaledLabel(this, "NoteLabel", 3.2, true);
-    noteLabel->setAccessibleName(QStringLiteral("音名"));
-    stringLabel = scaledLabel(this, "StringLabel", 1.3, false);
-    stringLabel->setAccessibleName(QStringLiteral("琴弦"));
-    frequencyLabel = scaledLabel(this, "FrequencyLabel", 1.1, false);
-    frequencyLabel->setAccessibleName(QStringLiteral("频率"));
+    noteLabel = scaledLabel(this, "NoteLabel", 3.2, true, QStringLiteral("音名"));
+    stringLabel = scaledLabel(this, "StringLabel", 1.3, false, QStringLiteral("琴弦"));
+    frequencyLabel = scaledLabel(this, "FrequencyLabel", 1.1, false, QStringLiteral("频率"));
     gauge = named(new TuningGauge(this), "Gauge");
-    centsLabel = scaledLabel(this, "CentsLabel", 1.6, true);
-    centsLabel->setAccessibleName(QStringLiteral("音分偏差"));
+    centsLabel = scaledLabel(this, "CentsLabel", 1.6, true, QStringLiteral("音分偏差"));
     statusLabel = scaledLabel(this, "StatusLabel", 1.0, false);
     statusLabel->setWordWrap(true);
     layout->addWidget(noteLabel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "Tuner.h"
 
 #include <QByteArray>
@@ -38,12 +39,12 @@ public:
     QRadioButton *standardButton;
     QRadioButton *chromaticButton;
     QPushButton *listenButton;
-    QLabel *noteLabel;
-    QLabel *stringLabel;
-    QLabel *frequencyLabel;
+    ReadingLabel *noteLabel;
+    ReadingLabel *stringLabel;
+    ReadingLabel *frequencyLabel;
     TuningGauge *gauge;
-    QLabel *centsLabel;
-    QLabel *statusLabel;
+    ReadingLabel *centsLabel;
+    ReadingLabel *statusLabel;
     std::array<QPushButton *, 6> referenceButtons; // string 6 (low E) first, as they stand on the page
 
 protected:

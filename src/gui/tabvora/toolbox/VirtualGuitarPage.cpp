@@ -39,14 +39,11 @@ VirtualGuitarPage::VirtualGuitarPage(QWidget *parent)
     instructionLabel->setWordWrap(true);
     layout->addWidget(instructionLabel);
 
-    noteLabel = scaledLabel(this, "NoteLabel", 2.6, true);
-    noteLabel->setAccessibleName(QStringLiteral("音名"));
+    noteLabel = scaledLabel(this, "NoteLabel", 2.6, true, QStringLiteral("音名"));
     layout->addWidget(noteLabel);
     auto *details = new QHBoxLayout;
-    placeLabel = scaledLabel(this, "PlaceLabel", 1.1, false);
-    placeLabel->setAccessibleName(QStringLiteral("位置"));
-    frequencyLabel = scaledLabel(this, "FrequencyLabel", 1.1, false);
-    frequencyLabel->setAccessibleName(QStringLiteral("频率"));
+    placeLabel = scaledLabel(this, "PlaceLabel", 1.1, false, QStringLiteral("位置"));
+    frequencyLabel = scaledLabel(this, "FrequencyLabel", 1.1, false, QStringLiteral("频率"));
     details->addStretch();
     details->addWidget(placeLabel);
     details->addSpacing(24);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "Fretboard.h"
 #include "PluckedString.h"
 #include "SoundMixer.h"
@@ -31,11 +32,11 @@ public:
     SoundMixer &mixer() { return mixer_; }
 
     QLabel *instructionLabel;
-    QLabel *noteLabel;
-    QLabel *placeLabel;
-    QLabel *frequencyLabel;
+    ReadingLabel *noteLabel;
+    ReadingLabel *placeLabel;
+    ReadingLabel *frequencyLabel;
     Fretboard *fretboard;
-    QLabel *statusLabel;
+    ReadingLabel *statusLabel;
 
 protected:
     void showEvent(QShowEvent *event) override;
