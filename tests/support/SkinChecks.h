@@ -90,7 +90,8 @@ inline QList<QColor> coloursIn(const QString &value) {
 
 // Every pair of text and background colour a skin sets, each rule's text against its own
 // background, or the window's where it paints none: "selector: ratio" for those under 4.5.
-// Disabled states are left to disabledLooksDiffer; a progress bar's chunk carries no text.
+// Disabled states are left to disabledLooksDiffer; a progress bar's chunk and an indicator carry
+// no text.
 inline QStringList unreadablePairs(const QString &sheet) {
     const QList<Rule> rules = rulesOf(sheet);
     QString baseText, baseBackground;
@@ -102,7 +103,8 @@ inline QStringList unreadablePairs(const QString &sheet) {
     QStringList failures;
     for (const Rule &rule : rules) {
         if (rule.selector.contains(QLatin1String(":disabled")) ||
-            rule.selector.contains(QLatin1String("::chunk")))
+            rule.selector.contains(QLatin1String("::chunk")) ||
+            rule.selector.contains(QLatin1String("::indicator")))
             continue;
         const QString text = rule.properties.value(QStringLiteral("color"), baseText);
         QString background = rule.properties.value(QStringLiteral("background-color"));

@@ -107,6 +107,8 @@ TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, int c
     auto *frame = new QGroupBox(caption, this);
     auto *grid = new QGridLayout(frame);
     grid->setContentsMargins(4, 2, 4, 2);
+    // Narrow groups hold four choices in a row: the choices need the room more than the gaps do.
+    grid->setHorizontalSpacing(2);
     for (int i = 0; i < items.size(); ++i) {
         auto *item = new QRadioButton(items[i], frame);
         buttons_->addButton(item, i);
