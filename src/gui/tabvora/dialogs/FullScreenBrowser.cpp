@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -76,6 +77,10 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
       Timer2(named(new Metronome(this), "Timer2")), canvas_(new QWidget), scroller_(new AutoScroll(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("浏览曲谱"));
+    // Maximizing is the window manager's to grant; where none does, the window still covers the
+    // screen the main window is on.
+    if (const QScreen *shownOn = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(shownOn->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 
     // The picture sits on a canvas of its own, so that dragging can move it anywhere on it.
