@@ -8,6 +8,9 @@
 
 namespace {
 
+// Marks a ReadingLabel, whose class name is QLabel's.
+const char readingProperty[] = "readingLabel";
+
 class ReadingAccessible : public QAccessibleWidget {
 public:
     explicit ReadingAccessible(ReadingLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -37,8 +40,10 @@ QHash<QString, QAccessible::Role> &roles() {
 }
 
 QAccessibleInterface *accessibleFor(const QString &className, QObject *object) {
-    if (auto *label = dynamic_cast<ReadingLabel *>(object))
-        return new ReadingAccessible(label);
+    // Asked for every object, some half made or half gone: only the class name and the meta-object
+    // are safe to look at before the object is known to be a reading.
+    if (object && className == QLatin1String("QLabel") && object->property(readingProperty).toBool())
+        return new ReadingAccessible(static_cast<ReadingLabel *>(object));
     const auto found = roles().constFind(className);
     if (found == roles().constEnd() || !object || !object->isWidgetType())
         return nullptr;
@@ -59,6 +64,7 @@ void registerAccessibleRole(const char *className, QAccessible::Role role) {
 
 ReadingLabel::ReadingLabel(const QString &what, QWidget *parent) : QLabel(parent), what_(what) {
     installFactoryOnce();
+    setProperty(readingProperty, true);
 }
 
 void ReadingLabel::setText(const QString &text) {
