@@ -1,12 +1,15 @@
 #include "FullScreenBrowser.h"
 #include "LibraryBuilder.h"
 #include "MainWindowFixture.h"
+#include "PasswordDialogs.h"
+#include "PasswordHash.h"
 #include "PictureControl.h"
 #include "UserInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -167,6 +170,45 @@ TEST_F(ScoreTurningTest, TheFolderIsTurnedInTreeOrderWithoutItsSubfolders) {
     window.Button3->click();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("A-side  1 / 2"), QStringLiteral("B-side  2 / 2"),
                                  QStringLiteral("已是最后一首  2 / 2")}));
+}
+
+TEST_F(ScoreTurningTest, ALockedFoldersScoresAreTurnedToOnlyWhileItIsOpen) {
+    const int secret = library.folder(0, QStringLiteral("Secret"));
+    score(secret, "A-secret", {300, 100}, false);
+    score(secret, "B-secret", {310, 100}, false);
+    library.connection()
+        .prepare("UPDATE PData SET Folder = 2, Pass = ?1 WHERE ID = ?2")
+        .bind(1, hashPassword(QStringLiteral("pw")))
+        .bind(2, secret)
+        .run();
+    // Opened with its password as the window opens.
+    dialogs->modals.push_back([](QDialog &dialog) {
+        static_cast<TLogonForm &>(dialog).Edit1->setText(QStringLiteral("pw"));
+        return int(QDialog::Accepted);
+    });
+    TForm1 &window = openWindow();
+    QTreeWidgetItem *first = catalogueEntry(QStringLiteral("A-secret"));
+    window.TreeView1->setCurrentItem(first, 0, QItemSelectionModel::ClearAndSelect);
+
+    QStringList seen;
+    auto turnOnce = [&](TForm3 &browser) {
+        seen << caption(browser);
+        press(browser, Qt::Key_PageDown);
+        seen << caption(browser) << QString::number(browser.Image1->picture().width());
+    };
+    inBrowser(turnOnce);
+    window.Button3->click();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("A-secret  1 / 2"), QStringLiteral("B-secret  2 / 2"),
+                                 QStringLiteral("310")}));
+
+    // Shut again, the folder hides its scores: the one still shown opens alone.
+    catalogueEntry(QStringLiteral("Secret"))->setExpanded(false);
+    ASSERT_EQ(window.TreeView1->currentItem(), first);
+    ASSERT_TRUE(window.Image1->hasPicture());
+    seen.clear();
+    inBrowser(turnOnce);
+    window.Button3->click();
+    EXPECT_EQ(seen, (QStringList{QString(), QString(), QStringLiteral("300")}));
 }
 
 TEST_F(ScoreTurningTest, HalfPageTurningShowsTheLowerHalfAboveTheUpperHalfOfTheNext) {
