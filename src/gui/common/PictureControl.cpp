@@ -2,7 +2,10 @@
 
 #include "Accessibility.h"
 
+#include <QAbstractScrollArea>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 TImage::TImage(QWidget *parent) : QWidget(parent) {
     static const bool registered = (registerAccessibleRole("TImage", QAccessible::Graphic), true);
@@ -11,6 +14,7 @@ TImage::TImage(QWidget *parent) : QWidget(parent) {
 
 void TImage::setPicture(QImage picture) {
     picture_ = std::move(picture);
+    shrunk_ = QImage();
     if (autoSize_)
         resize(picture_.size());
     update();
@@ -18,6 +22,7 @@ void TImage::setPicture(QImage picture) {
 
 void TImage::clearPicture() {
     picture_ = QImage();
+    shrunk_ = QImage();
     update();
 }
 
@@ -36,11 +41,17 @@ QSize TImage::sizeHint() const {
     return hasPicture() ? picture_.size() : QSize(0, 0);
 }
 
-void TImage::paintEvent(QPaintEvent *) {
+void TImage::paintEvent(QPaintEvent *event) {
     if (!hasPicture())
         return;
     QPainter painter(this);
-    if (stretch_) {
+    const bool smaller = width() <= picture_.width() && height() <= picture_.height();
+    if (stretch_ && smaller && size() != picture_.size()) {
+        if (shrunk_.size() != size())
+            shrunk_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(event->rect(), shrunk_, event->rect());
+    } else if (stretch_) {
+        shrunk_ = QImage();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), picture_);
     } else {
@@ -68,4 +79,19 @@ void showNaturalSize(TImage &image, ZoomLimits &limits) {
     image.setAutoSize(true);
     image.setStretch(false);
     limits.reset();
+}
+
+QSize fittedPictureSize(QSize picture, const QAbstractScrollArea &area, ViewMode mode) {
+    return shownPictureSize(picture, area.maximumViewportSize(), area.verticalScrollBar()->sizeHint().width(),
+                            mode);
+}
+
+bool fitPicture(TImage &image, const QAbstractScrollArea &area, ViewMode mode, ZoomLimits &limits) {
+    if (!image.hasPicture() || (mode != ViewMode::FitWidth && mode != ViewMode::FitPage))
+        return false;
+    image.setAutoSize(false);
+    image.setStretch(true);
+    image.resize(fittedPictureSize(image.picture().size(), area, mode));
+    limits.reset();
+    return true;
 }

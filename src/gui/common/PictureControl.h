@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ViewMode.h"
 #include "Zoom.h"
 
 #include <QImage>
 #include <QWidget>
+
+class QAbstractScrollArea;
 
 // A picture control: the picture drawn centred at its own size, or scaled to the control when
 // stretching is on. With automatic sizing on, the control takes the picture's size.
@@ -29,6 +32,9 @@ protected:
 
 private:
     QImage picture_;
+    // The picture made smaller once, smoothly, for a control smaller than it: drawn at each paint,
+    // it keeps the thin lines of a score that scaling pixel by pixel would lose.
+    QImage shrunk_;
     bool autoSize_ = true;
     bool stretch_ = false;
 };
@@ -40,3 +46,10 @@ enum class ZoomStep { Enlarge, Shrink };
 bool zoomPicture(TImage &image, ZoomLimits &limits, ZoomStep step);
 // The picture at its own size again: automatic sizing on, stretching off, both steps available.
 void showNaturalSize(TImage &image, ZoomLimits &limits);
+
+// Sizes the picture for a fitting mode (automatic sizing off, stretching on) in the visible area of
+// the scroll area, both zoom steps available again; other modes leave it as it is. Answers
+// whether it sized it.
+bool fitPicture(TImage &image, const QAbstractScrollArea &area, ViewMode mode, ZoomLimits &limits);
+// The size fitPicture gives a picture of that size.
+QSize fittedPictureSize(QSize picture, const QAbstractScrollArea &area, ViewMode mode);

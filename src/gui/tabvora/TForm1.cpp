@@ -95,6 +95,7 @@ TForm1::TForm1(QWidget *parent)
 
     createTreePopupMenu();
     createImagePopupMenu();
+    createViewModeItems();
     createListPopupMenus();
     createSearchBoxMenu();
     MediaPlayer1 = new MediaPlayer(this);

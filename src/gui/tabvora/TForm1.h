@@ -5,6 +5,7 @@
 #include "ScoreSequence.h"
 #include "SkinEngine.h"
 #include "UrlReachable.h"
+#include "ViewMode.h"
 #include "Zoom.h"
 
 #include <QMainWindow>
@@ -52,6 +53,8 @@ struct UpgradeInfo;
 class ImportObserver;
 class WriteBatch;
 class BusyState;
+class ScoreList;
+struct TurnedScore;
 
 // The main window. Its handlers are divided into feature files beside this one (TForm1<Feature>.cpp);
 // this header is divided the same way.
@@ -177,6 +180,15 @@ public:
     // Opens the full-screen browser on the score at index of sequence.
     void openBrowserOn(const ScoreSequence &sequence, int index);
     void Button1Click();
+
+    // ---- View modes: TForm1ViewModes -------------------------------------------------------------
+    // Fit width, fit page or natural size for every picture shown, chosen here or in the browser
+    // and kept in config.ini; a zoom step leaves the mode (Free) until one is chosen again.
+    void FitWidthMenuClick();
+    void FitPageMenuClick();
+    void chooseViewMode(ViewMode mode);
+    ViewMode viewMode() const { return viewMode_; }
+    QAction *FitWidthItem, *FitPageItem, *FitWidthPMenu, *FitPagePMenu;
 
     // ---- Online scores: TForm1OnlineSearch, TForm1ScoreDownload -----------------------------------
     void Edit3Click();
@@ -414,6 +426,17 @@ private:
     // Going to a page by button or menu, without a page-change event.
     void goToPage(QWidget *page, QAction *menuEntry, QTreeWidget *list);
     void applySkinFromConfig();
+    // View modes: the menu entries, the mode shown in them, the shown picture sized by it.
+    void createViewModeItems();
+    void setViewMode(ViewMode mode);
+    void fitShownPicture();
+    ViewMode viewMode_ = ViewMode::Natural;
+    // The browser: the list the shown picture was chosen from (empty for none) and its place in it.
+    ScoreSequence shownScoreSequence(int &index) const;
+    // The node's picture and name for the browser; none for a folder, a row gone, a bitmap or
+    // bytes that do not decode.
+    std::optional<TurnedScore> loadScore(int id);
+    void runBrowser(const QImage &picture, const QString &name, ScoreList scores);
 
     LibrarySession ADOConnection1;
     CatalogueModel catalogue_;

@@ -111,6 +111,7 @@ void TForm1::showPicture(QImage picture, QByteArray storedBytes) {
     zoomLimits.reset();
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
+    fitShownPicture();
 }
 
 void TForm1::clearShownNode() {
@@ -121,13 +122,16 @@ void TForm1::clearShownNode() {
 }
 
 void TForm1::ZoomOutMenuClick() {
-    zoomPicture(*Image1, zoomLimits, ZoomStep::Enlarge);
+    // A step leaves the view mode.
+    if (zoomPicture(*Image1, zoomLimits, ZoomStep::Enlarge))
+        setViewMode(ViewMode::Free);
     BitBtn1->setEnabled(zoomLimits.canEnlarge());
     BitBtn2->setEnabled(zoomLimits.canShrink());
 }
 
 void TForm1::ZoomInMenuClick() {
-    zoomPicture(*Image1, zoomLimits, ZoomStep::Shrink);
+    if (zoomPicture(*Image1, zoomLimits, ZoomStep::Shrink))
+        setViewMode(ViewMode::Free);
     BitBtn1->setEnabled(zoomLimits.canEnlarge());
     BitBtn2->setEnabled(zoomLimits.canShrink());
 }
@@ -136,6 +140,8 @@ void TForm1::OldSizeMenuClick() {
     showNaturalSize(*Image1, zoomLimits);
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
+    // Natural size is a view mode: kept for the pictures that follow.
+    chooseViewMode(ViewMode::Natural);
 }
 
 void TForm1::FormMouseWheel(int wheelDelta) {

@@ -164,6 +164,7 @@ void TForm1::showFetchedScore(FetchedScore &fetched, const QString &songName, co
         Image1->setPicture(std::move(fetched.picture));
         Image1->raise();
         Image1->setVisible(true);
+        fitShownPicture();
         // The picture is no node of the library: the commands on the shown node are refused.
         shownNodeId = 0;
         shownPictureBytes = downloadedPicture;

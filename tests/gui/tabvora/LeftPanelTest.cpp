@@ -154,7 +154,9 @@ TEST_F(LeftPanelTest, PictureMenuEntries) {
     EXPECT_EQ(entries,
               (QStringList{QStringLiteral("另存曲谱"), QStringLiteral("修改曲谱"), QStringLiteral("-"),
                            QStringLiteral("复制曲谱"), QStringLiteral("剪切曲谱"), QStringLiteral("粘贴曲谱"),
-                           QStringLiteral("原始大小 (hidden)"), QStringLiteral("打印... (hidden)"),
+                           // The view modes, the natural size shown among them.
+                           QStringLiteral("-"), QStringLiteral("适合宽度"), QStringLiteral("适合页面"),
+                           QStringLiteral("原始大小"), QStringLiteral("打印... (hidden)"),
                            QStringLiteral("设为墙纸 (hidden)"), QStringLiteral("-"),
                            QStringLiteral("放大 (hidden)"), QStringLiteral("缩小 (hidden)")}));
 }

@@ -9,14 +9,18 @@
 #include "ObjectNames.h"
 #include "PictureControl.h"
 #include "Sounds.h"
+#include "ViewSettings.h"
 #include "WindowWheel.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -128,12 +132,14 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     BeatLight->setAlignment(Qt::AlignCenter);
     BeatLight->setFixedWidth(24);
     BeatLightOff();
+    createViewModeItems();
+    createTurningParts();
 
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 2, 4, 2);
-    for (QWidget *widget :
-         std::initializer_list<QWidget *>{ComboBox1, Label2, Edit1, SpeedButton4, BeatLight, Label3,
-                                          TrackBar1, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             ComboBox1, Label2, Edit1, SpeedButton4, BeatLight, Label3, TrackBar1, SpeedButton5, SpeedButton1,
+             SpeedButton2, SpeedButton3, FitWidthButton, FitPageButton, HalfPageButton})
         bar->addWidget(widget);
     bar->addStretch(1);
     auto *layout = new QVBoxLayout(this);
@@ -195,25 +201,140 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     });
     // The keys find the picture first; clicking a switch or zoom button takes the focus from the
     // speed and sound boxes, so that the keys turn pages again.
-    for (QToolButton *button : {SpeedButton4, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
+    for (QToolButton *button : {SpeedButton4, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3,
+                                FitWidthButton, FitPageButton, HalfPageButton})
         button->setFocusPolicy(Qt::StrongFocus);
     ScrollBox1->setFocus();
     Image1->installEventFilter(this);
+    updateHint();
     placePicture();
 }
 
 TForm3::~TForm3() = default;
 
+void TForm3::createViewModeItems() {
+    BrowserPopupMenu = named(new QMenu(this), "BrowserPopupMenu");
+    ViewModeGroup = named(new QActionGroup(this), "ViewModeGroup");
+    ViewModeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    auto item = [this](const char *name, const QString &caption, const QKeySequence &keys) {
+        QAction *action = named(new QAction(caption, this), name);
+        action->setCheckable(true);
+        action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(true);
+        action->setStatusTip(caption);
+        // The keys work wherever the focus is in the window.
+        addAction(action);
+        BrowserPopupMenu->addAction(action);
+        return action;
+    };
+    FitWidthItem = item("FitWidthItem", QStringLiteral("适合宽度"), QKeySequence(Qt::CTRL | Qt::Key_1));
+    FitPageItem = item("FitPageItem", QStringLiteral("适合页面"), QKeySequence(Qt::CTRL | Qt::Key_2));
+    NaturalSizeItem = item("NaturalSizeItem", QStringLiteral("原始大小"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    for (QAction *mode : {FitWidthItem, FitPageItem, NaturalSizeItem})
+        ViewModeGroup->addAction(mode);
+    BrowserPopupMenu->addSeparator();
+    HalfPageItem = item("HalfPageItem", QStringLiteral("半页翻页"), QKeySequence(Qt::CTRL | Qt::Key_H));
+    HalfPageItem->setChecked(storedHalfPageTurning());
+    showViewModeMark();
+
+    auto button = [this](const char *name, QAction *action) {
+        auto *shown = named(new QToolButton(Panel1), name);
+        shown->setDefaultAction(action);
+        shown->setToolTip(QStringLiteral("%1 (%2)").arg(
+            action->text(), action->shortcut().toString(QKeySequence::NativeText)));
+        shown->setAccessibleName(action->text());
+        return shown;
+    };
+    FitWidthButton = button("FitWidthButton", FitWidthItem);
+    FitPageButton = button("FitPageButton", FitPageItem);
+    HalfPageButton = button("HalfPageButton", HalfPageItem);
+
+    // The triggers run under the guard: a refused settings file is told, not lost.
+    connect(FitWidthItem, &QAction::triggered, this, guardedSlot(this, &TForm3::FitWidthItemClick));
+    connect(FitPageItem, &QAction::triggered, this, guardedSlot(this, &TForm3::FitPageItemClick));
+    connect(NaturalSizeItem, &QAction::triggered, this, guardedSlot(this, &TForm3::SpeedButton3Click));
+    connect(HalfPageItem, &QAction::triggered, this, guardedSlot(this, &TForm3::HalfPageItemClick));
+    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { BrowserPopupMenu->popup(canvas_->mapToGlobal(at)); });
+    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Image1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { BrowserPopupMenu->popup(Image1->mapToGlobal(at)); });
+}
+
+void TForm3::setViewMode(ViewMode mode) {
+    viewMode_ = mode;
+    showViewModeMark();
+    if (mode == ViewMode::Natural)
+        showNaturalSize(*Image1, zoomLimits_);
+    leaveHalfPage();
+    placePicture();
+}
+
+void TForm3::chooseViewMode(ViewMode mode) {
+    setViewMode(mode);
+    emit viewModeChosen(mode);
+}
+
+void TForm3::showViewModeMark() {
+    FitWidthItem->setChecked(viewMode_ == ViewMode::FitWidth);
+    FitPageItem->setChecked(viewMode_ == ViewMode::FitPage);
+    NaturalSizeItem->setChecked(viewMode_ == ViewMode::Natural);
+}
+
+void TForm3::FitWidthItemClick() {
+    chooseViewMode(ViewMode::FitWidth);
+}
+
+void TForm3::FitPageItemClick() {
+    chooseViewMode(ViewMode::FitPage);
+}
+
+void TForm3::sizeByMode(TImage &image) {
+    if (fitPicture(image, *ScrollBox1, viewMode_, zoomLimits_))
+        return;
+    // The later score of a half page shows at its own size unless a fitting mode is on.
+    if (&image != Image1 || viewMode_ == ViewMode::Natural) {
+        image.setAutoSize(true);
+        image.setStretch(false);
+    }
+}
+
+QSize TForm3::visibleFor(QSize content) const {
+    // As the scroll box decides on its bars: one bar can make the other needed.
+    const QSize area = ScrollBox1->maximumViewportSize();
+    const int barWidth = ScrollBox1->verticalScrollBar()->sizeHint().width();
+    const int barHeight = ScrollBox1->horizontalScrollBar()->sizeHint().height();
+    bool vertical = content.height() > area.height();
+    const bool horizontal = content.width() > area.width() - (vertical ? barWidth : 0);
+    if (horizontal && !vertical)
+        vertical = content.height() > area.height() - barHeight;
+    return {area.width() - (vertical ? barWidth : 0), area.height() - (horizontal ? barHeight : 0)};
+}
+
 void TForm3::placePicture() {
-    // Centred while it is smaller than the visible area.
-    const QSize visible = ScrollBox1->viewport()->size();
-    Image1->move(std::max(0, (visible.width() - Image1->width()) / 2),
-                 std::max(0, (visible.height() - Image1->height()) / 2));
+    // Centred while it is smaller than the visible area, whatever sized it.
+    sizeByMode(*Image1);
+    QSize visible = visibleFor(Image1->size());
+    Image1->move(centredPosition(Image1->size(), visible));
+    if (onHalfPage()) {
+        // The later score's top begins where the earlier one ends; the canvas ends half a screen
+        // below, so that scrolled to its end the screen shows half of each.
+        sizeByMode(*NextImage);
+        const int joint = Image1->geometry().bottom() + 1;
+        const int wide = std::max(Image1->width(), NextImage->width());
+        visible = visibleFor({wide, joint + ScrollBox1->maximumViewportSize().height() / 2});
+        Image1->move(centredPosition(Image1->size(), visible).x(), Image1->y());
+        NextImage->move(centredPosition(NextImage->size(), visible).x(), joint);
+        canvas_->resize(std::max(visible.width(), wide),
+                        std::max(visible.height(), joint + visible.height() / 2));
+        return;
+    }
     fitCanvas();
 }
 
 void TForm3::fitCanvas() {
-    const QSize visible = ScrollBox1->viewport()->size();
+    const QSize visible = visibleFor({Image1->geometry().right() + 1, Image1->geometry().bottom() + 1});
     canvas_->resize(std::max(visible.width(), Image1->geometry().right() + 1),
                     std::max(visible.height(), Image1->geometry().bottom() + 1));
 }
@@ -225,17 +346,16 @@ void TForm3::resizeEvent(QResizeEvent *event) {
 
 void TForm3::SpeedButton1Click() {
     if (zoomPicture(*Image1, zoomLimits_, ZoomStep::Enlarge))
-        fitCanvas();
+        setViewMode(ViewMode::Free);
 }
 
 void TForm3::SpeedButton2Click() {
     if (zoomPicture(*Image1, zoomLimits_, ZoomStep::Shrink))
-        fitCanvas();
+        setViewMode(ViewMode::Free);
 }
 
 void TForm3::SpeedButton3Click() {
-    showNaturalSize(*Image1, zoomLimits_);
-    fitCanvas();
+    chooseViewMode(ViewMode::Natural);
 }
 
 void TForm3::FormMouseWheel(int wheelDelta) {
@@ -250,12 +370,12 @@ bool TForm3::FormKeyDown(int key) {
     case Qt::Key_Space:
     case Qt::Key_Right:
     case Qt::Key_Down:
-        scrollScreens(1);
+        turnPage(true);
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_Left:
     case Qt::Key_Up:
-        scrollScreens(-1);
+        turnPage(false);
         return true;
     case Qt::Key_Home:
         bar->setValue(bar->minimum());

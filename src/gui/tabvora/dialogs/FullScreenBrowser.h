@@ -1,11 +1,19 @@
 #pragma once
 
+#include "ScoreTurning.h"
+#include "ViewMode.h"
 #include "Zoom.h"
 
 #include <QDialog>
 #include <QImage>
 
+#include <optional>
+#include <utility>
+
 class AutoScroll;
+class QAction;
+class QActionGroup;
+class QMenu;
 class Metronome;
 class QComboBox;
 class QLabel;
@@ -16,8 +24,8 @@ class QTimer;
 class QToolButton;
 class TImage;
 
-// The full-screen score browser: the picture alone, zoom, moving it by dragging, automatic
-// scrolling and a metronome.
+// The full-screen score browser: the picture alone, zoom and the view modes, moving it by dragging,
+// automatic scrolling, a metronome, and turning through the list of scores it was opened on.
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
@@ -48,6 +56,30 @@ public:
     bool isBeatLit() const;
     void FormClose();
 
+    // ---- View modes (FullScreenBrowser.cpp) -------------------------------------------------
+    // Shows the pictures in the mode. The user's choice of a mode is told by viewModeChosen; a zoom
+    // step leaves the mode (Free).
+    void setViewMode(ViewMode mode);
+    ViewMode viewMode() const { return viewMode_; }
+    void FitWidthItemClick();
+    void FitPageItemClick();
+
+    // ---- Turning through scores (FullScreenBrowserTurning.cpp) ------------------------------
+    // The list the browser turns through with its page-turn keys, the current score of it being
+    // the picture shown, called name; the caption shows where it is in the list.
+    void turnThrough(ScoreList scores, const QString &name);
+    const ScoreList &scores() const { return scores_; }
+    QString shownName() const { return shownName_; }
+    // What the key or pedal going forward (PageDown) or back (PageUp) does: a screen, or a turn
+    // at the end or the top of the picture.
+    void turnPage(bool forward);
+    // Whether the half page of two scores is shown (the earlier in Image1, the later in NextImage).
+    bool onHalfPage() const { return halfPageLater_.has_value(); }
+    bool halfPageTurning() const;
+    void HalfPageItemClick();
+    // The caption's time is up.
+    void CaptionTimerTimer();
+
     QScrollArea *ScrollBox1;
     TImage *Image1;
     QWidget *Panel1;
@@ -65,6 +97,19 @@ public:
     // The metronome: its beats are kept by the audio stream, not by a timer of the window.
     Metronome *Timer2;
     QTimer *BeatLightTimer; // until the output reaches the beat
+    // The view modes and half-page turning, in the picture's menu with their keys and as buttons.
+    QMenu *BrowserPopupMenu;
+    QActionGroup *ViewModeGroup;
+    QAction *FitWidthItem, *FitPageItem, *NaturalSizeItem, *HalfPageItem;
+    QToolButton *FitWidthButton, *FitPageButton, *HalfPageButton;
+    // The upper half of the later score on a half page, below the lower half of Image1.
+    TImage *NextImage;
+    // The score's name and its place in the list, shown for a moment after each turn.
+    QLabel *TurnCaption;
+    QTimer *CaptionTimer;
+
+signals:
+    void viewModeChosen(ViewMode mode);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,9 +117,25 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void createViewModeItems();
+    void createTurningParts();
+    void chooseViewMode(ViewMode mode);
+    void showViewModeMark();
+    // Sizes a picture control by the mode: fitted, at its own size, or as the zoom left it.
+    void sizeByMode(TImage &image);
+    // Sizes and places the picture (and the half page), centred where it is smaller than the
+    // visible area.
     void placePicture();
+    // The visible area the scroll box leaves for content of that size, its scroll bars counted.
+    QSize visibleFor(QSize content) const;
     void scrollScreens(int screens);
     void fitCanvas();
+    void showScore(std::pair<int, TurnedScore> score, bool atBottom);
+    void showHalfPage(std::pair<int, TurnedScore> earlier, std::pair<int, TurnedScore> later);
+    void leaveHalfPage();
+    void showCaption(const QString &text);
+    void showPlaceCaption();
+    void updateHint();
     // Pressing one switch of the group releases the other without running its click handling.
     void releaseOther(QToolButton *pressed);
 
@@ -83,4 +144,8 @@ private:
     QTimer *beatLightOff_; // how long the light stays
     ZoomLimits zoomLimits_;
     bool dragging_ = false;
+    ViewMode viewMode_ = ViewMode::Natural;
+    ScoreList scores_;
+    QString shownName_;
+    std::optional<std::pair<int, TurnedScore>> halfPageLater_;
 };
