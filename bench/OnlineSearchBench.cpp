@@ -3,6 +3,7 @@
 // click's handler and every event it handles meanwhile), the reachability test and the query
 // running on a worker. Also the longest single event, which is how long the window was frozen.
 // Run: build/bench/online_search_bench
+#include "BusyState.h"
 #include "LibraryFiles.h"
 #include "OnlineScoresModel.h"
 #include "ScriptedDialogs.h"
