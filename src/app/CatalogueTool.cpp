@@ -163,15 +163,15 @@ int catalogueCommand(const QCoreApplication &app) {
     for (const LeftOutFile &file : leftOut)
         std::printf("left out: %s (%s)\n", qPrintable(QDir::toNativeSeparators(file.path)),
                     qPrintable(file.reason));
-    std::printf("%zu scores in %s, %zu files left out\n%s\ncatalogue: %s\nserve it with: cd %s && python3 -m "
-                "http.server 8000\n"
-                "and start tabvora with TABVORA_SERVER=http://<this machine>:8000, then choose "
-                "\"更新曲谱目录\" (or restart it) to take the list\n",
-                found.size(), qPrintable(QDir::toNativeSeparators(webFolder)), leftOut.size(),
-                secretKey.isEmpty() ? "the catalogue's index is not signed"
-                                    : "the catalogue's index is signed with the key",
-                qPrintable(QDir::toNativeSeparators(cataloguePath)),
-                qPrintable(QDir::toNativeSeparators(webFolder)));
+    std::printf(
+        "%zu scores in %s, %zu other files left out\n%s\ncatalogue: %s\nserve it with: cd %s && python3 -m "
+        "http.server 8000\n"
+        "and start tabvora with TABVORA_SERVER=http://<this machine>:8000, then choose "
+        "\"更新曲谱目录\" (or restart it) to take the list\n",
+        found.size(), qPrintable(QDir::toNativeSeparators(webFolder)), leftOut.size(),
+        secretKey.isEmpty() ? "the catalogue's index is not signed"
+                            : "the catalogue's index is signed with the key",
+        qPrintable(QDir::toNativeSeparators(cataloguePath)), qPrintable(QDir::toNativeSeparators(webFolder)));
     return 0;
 }
 

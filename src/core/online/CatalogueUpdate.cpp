@@ -77,9 +77,10 @@ CatalogueUpdate updateOnlineCatalogue(const CatalogueUpdateRequest &request) {
         const DownloadResult listDownload =
             downloadWhole(base + QLatin1String(catalogueListPath), {}, request.cancel, request.limits,
                           std::max<qint64>(index.size, 1));
-        if (!listDownload.ok)
+        // Longer than its index says is as damaged as shorter.
+        if (!listDownload.ok && !listDownload.tooLarge)
             return failedTransfer(listDownload);
-        if (listDownload.body.size() != index.size ||
+        if (!listDownload.ok || listDownload.body.size() != index.size ||
             QCryptographicHash::hash(listDownload.body, QCryptographicHash::Sha256) != index.sha256)
             return ended(Outcome::Failed, QStringLiteral("下载的曲谱目录不完整或已损坏，") + keptOld);
         const std::optional<std::vector<OnlineScore>> scores = readCatalogueList(listDownload.body);

@@ -131,11 +131,16 @@ TEST_F(CatalogueUpdateTest, ACutOrDamagedListLeavesTheOldOne) {
     EXPECT_EQ(songs(), old);
 
     server->cutAfter("/gtso/catalogue.txt", 1 << 30);
-    folder.writeFile(list, folder.readFile(list).replace("song 01", "song 99"));
-    updateFromMenu();
-    EXPECT_EQ(dialogs->messages(),
-              QStringList{QStringLiteral("下载的曲谱目录不完整或已损坏，仍使用原来的曲谱目录。")});
-    EXPECT_EQ(songs(), old);
+    const QByteArray published = folder.readFile(list);
+    for (const QByteArray &changed :
+         {QByteArray(published).replace("song 01", "song 99"), published + "extra\tjpg\textra.jpg\n",
+          published.left(published.size() - 20)}) {
+        folder.writeFile(list, changed);
+        updateFromMenu();
+        EXPECT_EQ(dialogs->messages(),
+                  QStringList{QStringLiteral("下载的曲谱目录不完整或已损坏，仍使用原来的曲谱目录。")});
+        EXPECT_EQ(songs(), old);
+    }
 
     folder.writeFile(web.filePath(QStringLiteral("gtso/catalogue.ini")), "not an index\n");
     updateFromMenu();

@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, OnlyTheFiveSeparatorsAreShown) {
                 before << actions[i - 1]->objectName();
     }
     EXPECT_EQ(before, (QStringList{QStringLiteral("AddPicMenu"), QStringLiteral("SFolderMenu"),
-                                   QStringLiteral("ShowNoteMenu"), QStringLiteral("CompressDataMenu"),
+                                   QStringLiteral("ShowNoteMenu"), QStringLiteral("UpdateCatalogueMenu"),
                                    QStringLiteral("AboutMenu")}));
 }
 
