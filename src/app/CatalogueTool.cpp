@@ -1,7 +1,8 @@
 // Makes a folder of score files into a score server that tabvora can use:
-//   tabvora-catalogue <scores folder> <web folder> [--catalogue <gtpic.db>]
-// The web folder can then be served by any static web server; the catalogue file (by default
-// <web folder>/gtpic.db) lists the scores for the program's search.
+//   tabvora-catalogue <scores folder> <web folder> [--catalogue <gtpic.db>] [--key <secret key file>]
+// The web folder can then be served by any static web server. The program takes the list of the
+// scores from it ("gtso/catalogue.txt" and its index "gtso/catalogue.ini", signed with the key when
+// one is given); the catalogue file (by default <web folder>/gtpic.db) lists them too.
 // It also publishes signed updates of the program in such a web folder (only the program's own files
 // of the folder are signed; the others are named as left out):
 //   tabvora-catalogue keygen <secret key file>
@@ -117,11 +118,17 @@ int signCommand(const QCoreApplication &app) {
 int catalogueCommand(const QCoreApplication &app) {
     QCommandLineParser options;
     options.setApplicationDescription(
-        QStringLiteral("Writes a web folder serving the score files (jpg, gif, rar, zip) of a folder, and a "
-                       "catalogue file listing them."));
+        QStringLiteral("Writes a web folder serving the score files (jpg, jpeg, gif, rar, zip) of a folder, "
+                       "with the list of them the program takes, and a catalogue file listing them."));
     options.addHelpOption();
     options.addPositionalArgument(QStringLiteral("scores"), QStringLiteral("The folder of score files."));
     options.addPositionalArgument(QStringLiteral("web"), QStringLiteral("The web folder to write."));
+    const QCommandLineOption keyOption(
+        QStringLiteral("key"),
+        QStringLiteral("The secret key file (from keygen) that signs the catalogue's index; programs "
+                       "given its public key take only a catalogue signed with it."),
+        QStringLiteral("file"));
+    options.addOption(keyOption);
     const QCommandLineOption catalogueOption(
         QStringLiteral("catalogue"),
         QStringLiteral(
@@ -137,10 +144,15 @@ int catalogueCommand(const QCoreApplication &app) {
     const QString cataloguePath = options.isSet(catalogueOption)
                                       ? options.value(catalogueOption)
                                       : QDir(webFolder).filePath(QLatin1String(catalogueFileName));
+    // Read before anything is written: a key that cannot sign stops the tool at once.
+    const QByteArray secretKey =
+        options.isSet(keyOption) ? readSecretKeyFile(options.value(keyOption)).secretKey : QByteArray();
+    std::vector<LeftOutFile> leftOut;
     const std::vector<SiteScore> found =
-        scoreFilesUnder(scoresFolder, QDir(webFolder).filePath(QStringLiteral("gtso")));
+        scoreFilesUnder(scoresFolder, QDir(webFolder).filePath(QStringLiteral("gtso")), &leftOut);
     // The files are in place before the catalogue lists them.
     writeCatalogueSite(webFolder, found);
+    writeCatalogueList(webFolder, found, secretKey);
     std::vector<OnlineScore> entries;
     entries.reserve(found.size());
     for (const SiteScore &score : found)
@@ -148,11 +160,18 @@ int catalogueCommand(const QCoreApplication &app) {
     createCatalogueFile(cataloguePath);
     db::Connection catalogue = openCatalogue(cataloguePath);
     replaceOnlineScores(catalogue, entries);
-    std::printf("%zu scores in %s\ncatalogue: %s\nserve it with: cd %s && python3 -m http.server 8000\n"
-                "and start tabvora with TABVORA_SERVER=http://<this machine>:8000\n",
-                found.size(), qPrintable(QDir::toNativeSeparators(webFolder)),
-                qPrintable(QDir::toNativeSeparators(cataloguePath)),
-                qPrintable(QDir::toNativeSeparators(webFolder)));
+    for (const LeftOutFile &file : leftOut)
+        std::printf("left out: %s (%s)\n", qPrintable(QDir::toNativeSeparators(file.path)),
+                    qPrintable(file.reason));
+    std::printf(
+        "%zu scores in %s, %zu other files left out\n%s\ncatalogue: %s\nserve it with: cd %s && python3 -m "
+        "http.server 8000\n"
+        "and start tabvora with TABVORA_SERVER=http://<this machine>:8000, then choose "
+        "\"更新曲谱目录\" (or restart it) to take the list\n",
+        found.size(), qPrintable(QDir::toNativeSeparators(webFolder)), leftOut.size(),
+        secretKey.isEmpty() ? "the catalogue's index is not signed"
+                            : "the catalogue's index is signed with the key",
+        qPrintable(QDir::toNativeSeparators(cataloguePath)), qPrintable(QDir::toNativeSeparators(webFolder)));
     return 0;
 }
 

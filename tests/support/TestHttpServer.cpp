@@ -10,6 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -24,6 +27,10 @@ struct TestHttpServer::Running {
     std::condition_variable released;
     bool held = false;
     std::multiset<std::string> waiting; // the paths of the requests held
+    std::multiset<std::string> received;
+    std::map<std::string, std::string> agents; // the last User-Agent of each path
+    std::map<std::string, size_t> cuts;        // the paths cut short, and after how many bytes
+    std::string servedFolder;
 };
 
 TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::make_unique<Running>()) {
@@ -31,14 +38,31 @@ TestHttpServer::TestHttpServer(const std::string &servedFolder) : running_(std::
     // Every answer closes its connection: a client that keeps connections open (a web page's) would
     // otherwise hold the server's end for seconds after the test.
     server.set_keep_alive_max_count(1);
-    server.set_pre_routing_handler(
-        [running = running_.get()](const httplib::Request &request, httplib::Response &) {
-            std::unique_lock lock(running->mutex);
-            const auto waiting = running->waiting.insert(request.path);
-            running->released.wait(lock, [running] { return !running->held; });
-            running->waiting.erase(waiting);
+    running_->servedFolder = servedFolder;
+    server.set_pre_routing_handler([running = running_.get()](const httplib::Request &request,
+                                                              httplib::Response &response) {
+        std::unique_lock lock(running->mutex);
+        running->received.insert(request.path);
+        running->agents[request.path] = request.get_header_value("User-Agent");
+        const auto waiting = running->waiting.insert(request.path);
+        running->released.wait(lock, [running] { return !running->held; });
+        running->waiting.erase(waiting);
+        const auto cut = running->cuts.find(request.path);
+        if (cut == running->cuts.end())
             return httplib::Server::HandlerResponse::Unhandled;
-        });
+        std::ifstream file(running->servedFolder + request.path, std::ios::binary);
+        auto whole = std::make_shared<std::string>(std::istreambuf_iterator<char>(file),
+                                                   std::istreambuf_iterator<char>());
+        const size_t sent = std::min(cut->second, whole->size());
+        response.set_content_provider(whole->size(), "application/octet-stream",
+                                      [whole, sent](size_t offset, size_t length, httplib::DataSink &sink) {
+                                          if (offset >= sent)
+                                              return false; // the connection is closed part-way
+                                          sink.write(whole->data() + offset, std::min(length, sent - offset));
+                                          return true;
+                                      });
+        return httplib::Server::HandlerResponse::Handled;
+    });
     if (!servedFolder.empty() && !server.set_mount_point("/", servedFolder))
         throw std::runtime_error("cannot serve " + servedFolder);
     server.Get("/", [](const httplib::Request &, httplib::Response &response) {
@@ -118,6 +142,22 @@ void TestHttpServer::release() {
 int TestHttpServer::heldRequests(const std::string &path) const {
     const std::lock_guard lock(running_->mutex);
     return int(path.empty() ? running_->waiting.size() : running_->waiting.count(path));
+}
+
+void TestHttpServer::cutAfter(const std::string &path, size_t bytes) {
+    const std::lock_guard lock(running_->mutex);
+    running_->cuts[path] = bytes;
+}
+
+int TestHttpServer::requestCount(const std::string &path) const {
+    const std::lock_guard lock(running_->mutex);
+    return int(path.empty() ? running_->received.size() : running_->received.count(path));
+}
+
+std::string TestHttpServer::lastUserAgent(const std::string &path) const {
+    const std::lock_guard lock(running_->mutex);
+    const auto found = running_->agents.find(path);
+    return found == running_->agents.end() ? std::string() : found->second;
 }
 
 std::string TestHttpServer::knownBytes(size_t size) {

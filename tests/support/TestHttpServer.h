@@ -38,6 +38,13 @@ public:
     void release();
     // The requests for that path (any path: empty) being held now.
     int heldRequests(const std::string &path = {}) const;
+    // The requests for that path (any path: empty) received so far, and the User-Agent of the last
+    // one for it (empty when it named none).
+    int requestCount(const std::string &path = {}) const;
+    // From now on a request for that file of the served folder is answered with the file's whole
+    // length announced, and the connection is closed once `bytes` of it have been sent.
+    void cutAfter(const std::string &path, size_t bytes);
+    std::string lastUserAgent(const std::string &path) const;
 
 private:
     struct Running;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // An entry of the online score catalogue (table gtpdonw of the catalogue file).
@@ -21,3 +22,19 @@ std::vector<OnlineScore> findOnlineScores(db::Connection &catalogue, const QStri
 // Makes the entries the catalogue's whole list, in one transaction: either all of them stand
 // afterwards or the old list does. The favourites (table Office) stay as they are.
 void replaceOnlineScores(db::Connection &catalogue, const std::vector<OnlineScore> &scores);
+
+// Where and when the list was last taken from a score server, written with the list.
+struct CatalogueStamp {
+    QString server;
+    QByteArray sha256; // of the list as published
+    QString updated;   // UTC, ISO 8601
+};
+struct CatalogueState {
+    qint64 scores = 0;
+    std::optional<CatalogueStamp> stamp; // none while the list is the one the file came with
+};
+// How many entries the list holds, and its stamp.
+CatalogueState readCatalogueState(db::Connection &catalogue);
+// replaceOnlineScores and the stamp, in one transaction.
+void replaceOnlineCatalogue(db::Connection &catalogue, const std::vector<OnlineScore> &scores,
+                            const CatalogueStamp &stamp);

@@ -1,5 +1,7 @@
 #include "CatalogueSite.h"
 
+#include "CatalogueIndex.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,9 +18,23 @@ namespace {
     throw std::runtime_error(what.toStdString());
 }
 
-bool isScoreFormat(const QString &format) {
-    return format == QLatin1String("jpg") || format == QLatin1String("gif") ||
-           format == QLatin1String("rar") || format == QLatin1String("zip");
+// The catalogue's format of a file's extension; empty for the others.
+QString scoreFormat(const QString &suffix) {
+    const QString lower = suffix.toLower();
+    if (lower == QLatin1String("jpeg"))
+        return QStringLiteral("jpg");
+    if (lower == QLatin1String("jpg") || lower == QLatin1String("gif") || lower == QLatin1String("rar") ||
+        lower == QLatin1String("zip"))
+        return lower;
+    return {};
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes) {
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        fail(QStringLiteral("cannot create the folder of %1").arg(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
 // Each part of the path encoded on its own, so that "#", "?", "%" and spaces in file names reach
@@ -73,7 +89,8 @@ QString scoreList(const std::vector<SiteScore> &scores, const QString &toRoot) {
 
 } // namespace
 
-std::vector<SiteScore> scoreFilesUnder(const QString &scoresFolder, const QString &leaveOut) {
+std::vector<SiteScore> scoreFilesUnder(const QString &scoresFolder, const QString &leaveOut,
+                                       std::vector<LeftOutFile> *leftOutFiles) {
     const QDir root(scoresFolder);
     if (!root.exists() || !root.isReadable())
         fail(QStringLiteral("cannot read the folder %1").arg(scoresFolder));
@@ -82,23 +99,60 @@ std::vector<SiteScore> scoreFilesUnder(const QString &scoresFolder, const QStrin
     // Scores kept in the web folder itself are taken where they are.
     if ((root.absolutePath() + QLatin1Char('/')).startsWith(leftOut))
         leftOut.clear();
+    // The published list and its index, when the scores are kept in the web folder itself.
+    const QStringList published = {
+        leaveOut.isEmpty() ? QString()
+                           : QFileInfo(leaveOut + QStringLiteral("/catalogue.txt")).absoluteFilePath(),
+        leaveOut.isEmpty() ? QString()
+                           : QFileInfo(leaveOut + QStringLiteral("/catalogue.ini")).absoluteFilePath()};
     std::vector<SiteScore> scores;
-    QDirIterator files(root.absolutePath(), QDir::Files | QDir::Readable | QDir::NoSymLinks,
+    std::vector<LeftOutFile> notTaken;
+    // Every file, so that each one left out can be named.
+    QDirIterator files(root.absolutePath(), QDir::Files | QDir::Hidden | QDir::System,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QFileInfo file = files.nextFileInfo();
-        if (!leftOut.isEmpty() && file.absoluteFilePath().startsWith(leftOut))
-            continue;
-        const QString format = file.suffix().toLower();
-        if (!isScoreFormat(format))
-            continue;
         const QString relative = root.relativeFilePath(file.absoluteFilePath());
-        scores.push_back(
-            {file.absoluteFilePath(), file.completeBaseName(), format, encodedAddress(relative)});
+        const auto leave = [&](const char *reason) {
+            notTaken.push_back({relative, QString::fromLatin1(reason)});
+        };
+        if (!leftOut.isEmpty() && file.absoluteFilePath().startsWith(leftOut))
+            continue; // the site's own copies, written again below
+        if (published.contains(file.absoluteFilePath()))
+            continue;
+        const QString format = scoreFormat(file.suffix());
+        if (file.isSymLink())
+            leave("a link (links are not followed)");
+        else if (relative.startsWith(QLatin1Char('.')) || relative.contains(QLatin1String("/.")))
+            leave("a hidden file");
+        else if (format.isEmpty())
+            leave("not a score file (jpg, jpeg, gif, rar or zip)");
+        else if (!file.isReadable())
+            leave("not readable");
+        else
+            scores.push_back(
+                {file.absoluteFilePath(), file.completeBaseName(), format, encodedAddress(relative)});
     }
     std::sort(scores.begin(), scores.end(),
               [](const SiteScore &a, const SiteScore &b) { return a.address < b.address; });
+    std::sort(notTaken.begin(), notTaken.end(),
+              [](const LeftOutFile &a, const LeftOutFile &b) { return a.path < b.path; });
+    if (leftOutFiles)
+        *leftOutFiles = std::move(notTaken);
     return scores;
+}
+
+void writeCatalogueList(const QString &webFolder, const std::vector<SiteScore> &scores,
+                        const QByteArray &secretKey) {
+    std::vector<OnlineScore> entries;
+    entries.reserve(scores.size());
+    for (const SiteScore &score : scores)
+        entries.push_back({score.name, score.format, score.address});
+    const QByteArray list = catalogueListText(entries);
+    const QDir web(webFolder);
+    writeWhole(web.filePath(QLatin1String(catalogueListPath)), list);
+    writeWhole(web.filePath(QLatin1String(catalogueIndexPath)),
+               catalogueIndexText(catalogueIndexOf(list, qint64(entries.size())), secretKey));
 }
 
 void writeCatalogueSite(const QString &webFolder, const std::vector<SiteScore> &scores) {

@@ -12,15 +12,29 @@
 struct SiteScore {
     QString sourcePath; // where the file is read from
     QString name;       // the file name without its extension
-    QString format;     // the extension in lower case: "jpg", "gif", "rar" or "zip"
+    QString format;     // "jpg" (for .jpg and .jpeg), "gif", "rar" or "zip"
     QString address;    // its place under "gtso/", each part percent-encoded
 };
 
-// The score files (jpg, gif, rar, zip, in any case) below a folder, sorted by their place in it.
-// Links are not followed, and nothing below leaveOut (the web folder's "gtso", when it lies inside)
-// is taken, unless the scores folder is within it.
+// A file of the scores folder that is not taken, and why.
+struct LeftOutFile {
+    QString path; // relative to the scores folder
+    QString reason;
+};
+
+// The score files (jpg, jpeg, gif, rar, zip, in any case) below a folder, sorted by their place in
+// it. Links, unreadable and hidden files and other formats are not taken, and neither is anything
+// below leaveOut (the web folder's "gtso", when it lies inside) unless the scores folder is within
+// it; each file not taken is named in leftOut with its reason, sorted by place.
 // Throws when the folder cannot be read.
-std::vector<SiteScore> scoreFilesUnder(const QString &scoresFolder, const QString &leaveOut = {});
+std::vector<SiteScore> scoreFilesUnder(const QString &scoresFolder, const QString &leaveOut = {},
+                                       std::vector<LeftOutFile> *leftOut = nullptr);
+
+// Publishes the list of the scores for the program to take (CatalogueIndex.h): the list first, then
+// its index, signed with the secret key when one is given, so that an index never names a list that
+// is not in place.
+void writeCatalogueList(const QString &webFolder, const std::vector<SiteScore> &scores,
+                        const QByteArray &secretKey = {});
 
 // Writes the web folder for the scores. Each file is copied whole under a temporary name and then
 // takes its own, so a server never hands out half a file. Throws with the reason when something

@@ -11,6 +11,8 @@ CurlHandle newTransfer(const QByteArray &address, const TransferLimits &limits) 
         return handle;
     CURL *curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    // A server's owner sees in the log which program asked.
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, programUserAgent);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connect.count()));

@@ -15,6 +15,6 @@ struct CurlFree {
 using CurlHandle = std::unique_ptr<CURL, CurlFree>;
 
 // A transfer set up the way every request of the program is: the address (kept alive by the
-// caller), no redirects followed, no signals, and the connect and stall limits. Null when libcurl
-// cannot start one.
+// caller), the program's agent, no redirects followed, no signals, and the connect and stall limits. Null
+// when libcurl cannot start one.
 CurlHandle newTransfer(const QByteArray &address, const TransferLimits &limits);

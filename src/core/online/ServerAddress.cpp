@@ -26,6 +26,13 @@ QString serverAddress() {
     return address;
 }
 
+QString pictureAreaHint() {
+    const QString server = serverAddress();
+    if (server == QLatin1String(makerServerAddress))
+        return QStringLiteral("Fretmoor 吉他社区 %1/").arg(server);
+    return QStringLiteral("曲谱服务器 %1/").arg(server);
+}
+
 QString webSearchId() {
     return serverSetting(QStringLiteral("search_id"));
 }

@@ -10,6 +10,9 @@ QString serverAddress();
 // stored, with spaces and other characters a URL cannot hold percent-encoded (escapes already in
 // the stored address are kept).
 QString scoreDownloadAddress(const QString &storedAddress);
+// The picture area's hint: the community site's name and address for the maker's server, else the
+// server the scores come from.
+QString pictureAreaHint();
 // The web search's engine identifier: "search_id" in section "server"; empty unless set.
 QString webSearchId();
 

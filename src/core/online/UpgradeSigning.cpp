@@ -114,14 +114,30 @@ SigningKeyPair readSecretKeyFile(const QString &path) {
     return keys;
 }
 
-QByteArray upgradePublicKey() {
+namespace {
+
+QByteArray upgradeKeySetting() {
     QByteArray text = qgetenv("TABVORA_UPGRADE_KEY").trimmed();
     if (text.isEmpty())
         text = IniFile(programFolder() + QStringLiteral("config.ini"))
                    .readString(QStringLiteral("upgrade"), QStringLiteral("key"))
                    .trimmed()
                    .toLatin1();
+    return text;
+}
+
+} // namespace
+
+QByteArray upgradePublicKey() {
+    QByteArray text = upgradeKeySetting();
     if (text.isEmpty())
         text = makerUpgradeKey;
+    return decodeBase64Exactly(text, crypto_sign_PUBLICKEYBYTES);
+}
+
+std::optional<QByteArray> configuredUpgradeKey() {
+    const QByteArray text = upgradeKeySetting();
+    if (text.isEmpty())
+        return std::nullopt;
     return decodeBase64Exactly(text, crypto_sign_PUBLICKEYBYTES);
 }

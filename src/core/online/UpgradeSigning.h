@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Ed25519 signatures (libsodium) of the program's updates. Keys and signatures are written as
 // base64 text.
 
@@ -31,6 +33,9 @@ SigningKeyPair readSecretKeyFile(const QString &path);
 // "upgrade" of config.ini in the program folder, else the maker's own; each the base64 of the 32-byte
 // public key. Empty when the setting is no such key, so that nothing verifies.
 QByteArray upgradePublicKey();
+// The key the user has set (TABVORA_UPGRADE_KEY or config.ini), nullopt when none is set; empty when
+// the setting is no such key.
+std::optional<QByteArray> configuredUpgradeKey();
 
 // The maker signs the versions it publishes with the secret half of this key.
 constexpr const char *makerUpgradeKey = "2fTj/dhMlVoCSmDVHdXu8xSfK3ENlcxHjxRZ3eXaWMQ=";

@@ -26,7 +26,6 @@ bool UrlReachable(const QString &url, const TransferLimits &limits) {
     std::unique_ptr<curl_slist, CurlFree> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
     CURL *curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "InetURL:/1.0");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, stopAtTheBody);
     const CURLcode result = curl_easy_perform(curl);

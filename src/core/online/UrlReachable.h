@@ -10,6 +10,9 @@
 inline constexpr qint64 minimumTransferSpeed = 1024; // bytes a second
 inline constexpr std::chrono::milliseconds transferSpeedWindow{30'000};
 
+// The agent every request of the program names.
+inline constexpr const char *programUserAgent = "Tabvora/4.0 (Linux)";
+
 // How long a request may take before it counts as failed.
 struct TransferLimits {
     std::chrono::milliseconds connect{10'000};
@@ -21,7 +24,7 @@ struct TransferLimits {
 
 // True when a request for the URL answers with status 200 or 302 exactly (a redirect is not
 // followed, so 301 answers false). A URL without "http://" (lower case) or "https://" gets "http://"
-// in front. The agent is "InetURL:/1.0"; caches are asked not to answer; the system's proxy
+// in front. The agent is the program's (programUserAgent); caches are asked not to answer; the system's proxy
 // settings (the environment's) apply. Blocks until the answer or the limits: call it off the window
 // thread.
 bool UrlReachable(const QString &url, const TransferLimits &limits = {});

@@ -46,7 +46,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -198,7 +198,7 @@ void TForm1::connectHandlers() {
     onDoubleClick(Image1, guardedSlot(this, &TForm1::Image1Click));
     onDoubleClick(Lv1, guardedSlot(this, &TForm1::SpeedButton5Click));
     onClick(Edit3, guardedSlot(this, &TForm1::Edit3Click));
-    connect(DBGrid2, &QTableWidget::cellDoubleClicked, this,
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this,
             [this] { runGuarded([this] { DBGrid2DblClick(); }); });
 
     connect(Timer1, &QTimer::timeout, this, guardedSlot(this, &TForm1::Timer1Timer));

@@ -2,6 +2,7 @@
 
 #include "CatalogueModel.h"
 #include "LibrarySession.h"
+#include "OnlineCatalogue.h"
 #include "ScoreSequence.h"
 #include "SkinEngine.h"
 #include "UrlReachable.h"
@@ -34,7 +35,11 @@ class QSpinBox;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
+class OnlineScoresModel;
+class CatalogueUpdater;
+struct CatalogueUpdate;
+struct StoredCatalogue;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -198,7 +203,7 @@ public:
     // Asks the server off the window's thread, the window's commands held meanwhile; then answers.
     void askServer(const QString &address, std::function<void(bool reachable)> then);
     // The catalogue's entries found for keyword, in the result grid.
-    void showOnlineScores(const QString &keyword);
+    void showOnlineScores(const QString &keyword, std::vector<OnlineScore> found);
     // A download the worker has finished: a picture shown, an archive offered for saving.
     void showFetchedScore(FetchedScore &fetched, const QString &songName, const QString &format,
                           const char *decoder);
@@ -206,8 +211,28 @@ public:
     void IdHTTP1WorkBegin(qint64 expectedBytes);
     void IdHTTP1Work(qint64 receivedBytes);
     void Button2Click();
-    // The exact bytes of the last catalogue picture shown; Edit4 names their format.
-    QByteArray downloadedPicture;
+    // The last catalogue picture shown: its exact bytes, its song's name and its format, and the
+    // picture it was shown as, so that "收藏" takes it only while it is on screen.
+    struct DownloadedPicture {
+        QByteArray bytes;
+        QString songName, format;
+        qint64 shownImage = 0; // QImage::cacheKey of Image1's picture
+    } downloadedPicture;
+    // The catalogue's list taken from the server (TForm1CatalogueUpdate): by the menu command, and
+    // once after start when the server's index has changed, both in the background.
+    void createCatalogueUpdate();
+    void UpdateCatalogueMenuClick();
+    void CatalogueTimerTimer();
+    // Whether an update runs in the background.
+    bool catalogueUpdating() const;
+    // What the catalogue holds and when it was taken, in status panel 7.
+    void showCatalogueState(qint64 scores, const QString &updated);
+    // An update has ended: what it brought told (in a box when asked for), the state shown.
+    void catalogueUpdated(const CatalogueUpdate &update, const std::optional<StoredCatalogue> &state,
+                          bool asked);
+    QAction *UpdateCatalogueMenu;
+    QTimer *CatalogueTimer;
+    CatalogueUpdater *catalogueUpdater;
     // The score download's stall and low-speed limits (tests make the windows short).
     TransferLimits scoreDownloadLimits;
 
@@ -333,7 +358,8 @@ public:
     QTreeWidget *TreeView1, *TreeView2, *TreeView3, *Lv1;
     QLineEdit *Edit1;
     QPushButton *Button1;
-    QTableWidget *DBGrid2;
+    QTableView *DBGrid2;
+    OnlineScoresModel *OnlineScores;
     QLabel *Label3;
     QPlainTextEdit *Memo1;
 

@@ -5,8 +5,9 @@
 #include "ChordChart.h"
 #include "DrumKit.h"
 #include "ObjectNames.h"
+#include "OnlineScoresModel.h"
 #include "PictureControl.h"
-#include "RowIndicator.h"
+#include "ServerAddress.h"
 #include "TStatusBar.h"
 
 #include <QActionGroup>
@@ -26,7 +27,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -374,14 +375,9 @@ void TForm1::createScorePage() {
     search->addWidget(TreeView3);
 
     TabSheet2 = panel(PageControl2, "TabSheet2");
-    DBGrid2 = named(new QTableWidget(0, 2, TabSheet2), "DBGrid2");
-    DBGrid2->setHorizontalHeaderLabels({QStringLiteral("歌名"), QStringLiteral("格式")});
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid2->setColumnWidth(0, 117);
-    DBGrid2->setColumnWidth(1, 52);
-    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-    showRowIndicator(DBGrid2);
+    DBGrid2 = named(new QTableView(TabSheet2), "DBGrid2");
+    OnlineScores = named(new OnlineScoresModel(DBGrid2), "OnlineScores");
+    showAsResultGrid(DBGrid2, OnlineScores);
     (new QVBoxLayout(TabSheet2))->addWidget(DBGrid2);
 
     TabSheet3 = panel(PageControl2, "TabSheet3");
@@ -455,7 +451,7 @@ void TForm1::createScorePage() {
     ScrollBox1 = named(new QScrollArea(Panel5), "ScrollBox1");
     ScrollBox1->setBackgroundRole(QPalette::Window);
     ScrollBox1->setAlignment(Qt::AlignCenter);
-    setHint(ScrollBox1, QStringLiteral("Fretmoor 吉他社区 https://www.fretmoor.example/"));
+    setHint(ScrollBox1, pictureAreaHint());
     Image1 = named(new TImage, "Image1");
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     Image1->setAccessibleName(QStringLiteral("曲谱"));

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "LibraryFiles.h"
 #include "OnlineCatalogue.h"
+#include "OnlineScoresModel.h"
 #include "OutsideNames.h"
 #include "ProgramFolder.h"
 #include "ServerAddress.h"
@@ -18,7 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 
 namespace {
@@ -47,6 +48,7 @@ void TForm1::createSearchBoxMenu() {
     N55 = item("N55", QStringLiteral("复制"), QKeySequence::Copy, &QLineEdit::copy);
     N56 = item("N56", QStringLiteral("粘贴"), QKeySequence::Paste, &QLineEdit::paste);
     N57 = item("N57", QStringLiteral("剪切"), QKeySequence::Cut, &QLineEdit::cut);
+    createCatalogueUpdate();
     connect(Edit3, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &position) { PopupMenu2->popup(Edit3->mapToGlobal(position)); });
 }
@@ -71,38 +73,45 @@ void TForm1::SpeedButton11Click() {
         return;
     }
     const QString keyword = Edit3->text();
-    askServer(serverAddress() + QLatin1Char('/'), [this, keyword](bool reachable) {
-        if (!reachable) {
-            showMessageBox(QStringLiteral("连接失败请稍候再试"));
-            return;
-        }
-        showOnlineScores(keyword);
-    });
+    const QString server = serverAddress();
+    const QString cataloguePath = programFolder() + QLatin1String(catalogueFileName);
+    // The server is asked and the catalogue read on a worker: a broad search over a large catalogue
+    // leaves the window only the rows to swap in.
+    busy().run(
+        this, {.heldBack = commandSurfaces()},
+        [server, cataloguePath, keyword](BusyWork &) -> std::optional<std::vector<OnlineScore>> {
+            if (!UrlReachable(server + QLatin1Char('/')))
+                return std::nullopt;
+            db::Connection catalogue = openCatalogue(cataloguePath);
+            std::vector<OnlineScore> found = findOnlineScores(catalogue, keyword);
+            // The catalogue comes from the server: its names are cleaned before they are shown, and
+            // so before "收藏" stores one.
+            for (OnlineScore &score : found) {
+                score.name = nameFromOutside(score.name);
+                score.format = nameFromOutside(score.format);
+            }
+            return found;
+        },
+        [this, keyword](BusyOutcome<std::optional<std::vector<OnlineScore>>> outcome) {
+            std::optional<std::vector<OnlineScore>> &found = outcome.get();
+            if (!found) {
+                showMessageBox(QStringLiteral("连接失败请稍候再试"));
+                return;
+            }
+            showOnlineScores(keyword, std::move(*found));
+        });
 }
 
-void TForm1::showOnlineScores(const QString &keyword) {
-    db::Connection catalogue = openCatalogue(programFolder() + QLatin1String(catalogueFileName));
-    const std::vector<OnlineScore> found = findOnlineScores(catalogue, keyword);
-
-    DBGrid2->setRowCount(0);
-    DBGrid2->setRowCount(int(found.size()));
-    for (int row = 0; row < int(found.size()); ++row) {
-        // The catalogue comes from the server: its names are cleaned before they are shown, and so
-        // before "收藏" stores one.
-        auto *name = new QTableWidgetItem(nameFromOutside(found[size_t(row)].name));
-        name->setData(Qt::UserRole, found[size_t(row)].address);
-        DBGrid2->setItem(row, 0, name);
-        DBGrid2->setItem(row, 1, new QTableWidgetItem(nameFromOutside(found[size_t(row)].format)));
-    }
-    // The row indicator is the only text of the rows' headers.
-    DBGrid2->setVerticalHeaderLabels(QStringList(qsizetype(found.size()), QString()));
-    if (!found.empty())
-        DBGrid2->setCurrentCell(0, 0);
+void TForm1::showOnlineScores(const QString &keyword, std::vector<OnlineScore> found) {
+    const bool none = found.empty();
+    OnlineScores->setScores(std::move(found));
+    if (!none)
+        DBGrid2->setCurrentIndex(OnlineScores->index(0, 0));
     {
         const QSignalBlocker quiet(PageControl2);
         PageControl2->setCurrentWidget(TabSheet2);
     }
-    if (found.empty()) {
+    if (none) {
         showMessageBox(QStringLiteral("很抱歉搜索不到相关曲谱"));
         const QByteArray encoded = urlEncoded(keyword);
         Edit3->setText(QString::fromLatin1(encoded));

@@ -5,6 +5,7 @@
 #include "BusyState.h"
 #include "Dialogs.h"
 #include "HttpDownload.h"
+#include "OnlineScoresModel.h"
 #include "OutsideNames.h"
 #include "PictureControl.h"
 #include "PictureDecoding.h"
@@ -18,7 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <stdexcept>
 
@@ -30,6 +31,11 @@ struct FetchedScore {
 };
 
 namespace {
+
+// The archive formats, offered for saving under their own extension.
+bool isArchive(const QString &format) {
+    return format == QLatin1String("rar") || format == QLatin1String("zip");
+}
 
 // The decoder of a catalogue format that is shown as a picture; nullptr for the others.
 const char *pictureDecoderFor(const QString &format) {
@@ -75,14 +81,13 @@ QString downloadFailure(const DownloadResult &download, const TransferLimits &li
 } // namespace
 
 void TForm1::DBGrid2DblClick() {
-    const int row = DBGrid2->currentRow();
-    const QTableWidgetItem *nameCell = row < 0 ? nullptr : DBGrid2->item(row, 0);
-    if (!nameCell)
+    const OnlineScore *entry = OnlineScores->scoreAt(DBGrid2->currentIndex().row());
+    if (!entry)
         return;
     // Cleaned when the grid was filled; cleaned again, as it is stored under this name.
-    const QString songName = nameFromOutside(nameCell->text());
-    const QString format = DBGrid2->item(row, 1) ? DBGrid2->item(row, 1)->text() : QString();
-    const QString address = scoreDownloadAddress(nameCell->data(Qt::UserRole).toString());
+    const QString songName = nameFromOutside(entry->name);
+    const QString format = entry->format;
+    const QString address = scoreDownloadAddress(entry->address);
     const char *decoder = pictureDecoderFor(format);
 
     ProgressBar1->setRange(0, 0);
@@ -95,13 +100,6 @@ void TForm1::DBGrid2DblClick() {
         [this, address, decoder, limits, songName](BusyWork &work) {
             FetchedScore fetched;
             work.showFileName(progressText(songName, 0, 0));
-            fetched.reachable = UrlReachable(address, limits);
-            if (!fetched.reachable)
-                return fetched;
-            // Cancelled while the server was asked: nothing is fetched.
-            fetched.download.cancelled = work.cancelled();
-            if (fetched.download.cancelled)
-                return fetched;
             // The progress reaches the bar and the dialog's label as reports, run on the window's
             // thread.
             DownloadProgress progress = [this, &work, &songName, begun = false, shown = qint64(-1),
@@ -122,7 +120,10 @@ void TForm1::DBGrid2DblClick() {
                     work.showFileName(progressText(songName, expected, received));
                 }
             };
+            // One request: a file the server does not answer with 200 (or no answer at all) is not
+            // reachable, and nothing is fetched.
             fetched.download = downloadWhole(address, progress, &work.cancelFlag(), limits);
+            fetched.reachable = fetched.download.status == 200 || fetched.download.cancelled;
             if (fetched.download.ok && decoder)
                 fetched.picture = decodeStoredPicture(fetched.download.body, decoder);
             return fetched;
@@ -159,20 +160,21 @@ void TForm1::showFetchedScore(FetchedScore &fetched, const QString &songName, co
         // Said only once the picture is known to be whole.
         Edit4->setText(format);
         showMessageBox(QStringLiteral("连接下载曲谱成功"));
-        downloadedPicture = fetched.download.body;
         // The display switches stay: a zoomed area shows the new picture at the zoomed size.
         Image1->setPicture(std::move(fetched.picture));
         Image1->raise();
         Image1->setVisible(true);
+        downloadedPicture = {fetched.download.body, songName, format, Image1->picture().cacheKey()};
         fitShownPicture();
         // The picture is no node of the library: the commands on the shown node are refused.
         shownNodeId = 0;
-        shownPictureBytes = downloadedPicture;
-    } else if (format == QLatin1String("rar")) {
+        shownPictureBytes = downloadedPicture.bytes;
+    } else if (isArchive(format)) {
+        // A zip is offered as a rar is, under its own extension.
         showMessageBox(QStringLiteral("连接下载曲谱成功"));
         const QString target =
             askSaveName(QStringLiteral("另存为"), QStringLiteral("压缩文件 (*.rar;*.zip)|*.rar;*.zip"),
-                        QStringLiteral(".rar"));
+                        QLatin1Char('.') + format);
         if (!target.isEmpty()) {
             fileBeingWritten_ = true;
             busy().run(
@@ -208,17 +210,21 @@ void TForm1::Button2Click() {
         ShowNoteMenu->setChecked(false);
         VFmenuClick();
     };
-    const QString format = Edit4->text();
-    if (!pictureDecoderFor(format) || downloadedPicture.isEmpty()) {
+    // Only the downloaded picture, and only while it is the one on screen: once the library's score
+    // or nothing has taken its place, there is nothing to collect.
+    const bool onScreen = !downloadedPicture.bytes.isEmpty() && Image1->hasPicture() &&
+                          Image1->picture().cacheKey() == downloadedPicture.shownImage;
+    const QString format = downloadedPicture.format;
+    if (!onScreen || !pictureDecoderFor(format)) {
         showCatalogue();
         return;
     }
-    const QString name = nameFromOutside(Edit5->text());
+    const QString name = nameFromOutside(downloadedPicture.songName);
     const QString extension = QLatin1Char('.') + format;
     fileBeingWritten_ = true;
     busy().run(
         this, {.heldBack = commandSurfaces()},
-        [this, name, extension, picture = downloadedPicture](BusyWork &) {
+        [this, name, extension, picture = downloadedPicture.bytes](BusyWork &) {
             const LibrarySession::Lease lease(ADOConnection1);
             ADOConnection1.addRootPicture(name, extension, picture, QStringLiteral("曲谱收藏"));
         },

@@ -4,12 +4,12 @@
 #include "LibraryFiles.h"
 #include "MainWindowFixture.h"
 #include "PictureControl.h"
+#include "ResultGrid.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -56,14 +56,10 @@ TEST_F(HostedCatalogueTest, TheProgramSearchesAndDownloadsFromAHostedFolder) {
     form->Edit3->setText(QStringLiteral("晴天"));
     form->SpeedButton11->click();
     ASSERT_TRUE(workDone());
-    ASSERT_EQ(form->DBGrid2->rowCount(), 2);
-    const QList<QTableWidgetItem *> picture =
-        form->DBGrid2->findItems(QStringLiteral("晴天"), Qt::MatchExactly);
-    ASSERT_EQ(picture.size(), 1);
-
-    const QPoint at = form->DBGrid2->visualItemRect(picture.first()).center();
-    QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(gridNames(form->DBGrid2).size(), 2);
+    const QModelIndex picture = gridCell(form->DBGrid2, QStringLiteral("晴天"));
+    ASSERT_TRUE(picture.isValid());
+    doubleClickCell(form->DBGrid2, picture);
     ASSERT_TRUE(workDone());
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
     EXPECT_EQ(form->Image1->picture().size(), QSize(64, 48));
@@ -72,10 +68,8 @@ TEST_F(HostedCatalogueTest, TheProgramSearchesAndDownloadsFromAHostedFolder) {
     form->Edit3->setText(QStringLiteral("a b#"));
     form->SpeedButton11->click();
     ASSERT_TRUE(workDone());
-    ASSERT_EQ(form->DBGrid2->rowCount(), 1);
-    const QPoint gif = form->DBGrid2->visualItemRect(form->DBGrid2->item(0, 0)).center();
-    QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, gif);
-    QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, gif);
+    ASSERT_EQ(gridNames(form->DBGrid2).size(), 1);
+    doubleClickCell(form->DBGrid2, form->DBGrid2->model()->index(0, 0));
     ASSERT_TRUE(workDone());
     EXPECT_EQ(form->Edit4->text(), QStringLiteral("gif"));
     EXPECT_EQ(form->Image1->picture().size(), QSize(1, 1));

@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, OnlyTheFiveSeparatorsAreShown) {
                 before << actions[i - 1]->objectName();
     }
     EXPECT_EQ(before, (QStringList{QStringLiteral("AddPicMenu"), QStringLiteral("SFolderMenu"),
-                                   QStringLiteral("ShowNoteMenu"), QStringLiteral("CompressDataMenu"),
+                                   QStringLiteral("ShowNoteMenu"), QStringLiteral("UpdateCatalogueMenu"),
                                    QStringLiteral("AboutMenu")}));
 }
 
@@ -291,15 +291,22 @@ TEST_F(MainWindowTest, LeftPanelShowsThreeTabsAndHidesTwo) {
 TEST_F(MainWindowTest, StatusPanelsKeepTheirStartWidths) {
     TForm1 &window = openWindow();
     window.show();
-    // Each panel is at least as wide as laid down; the clock and the captions wider where their
-    // text needs it. The first takes what the others leave.
+    // The last says what the online catalogue holds, once it has been counted.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.StatusBar1->panelText(7).isEmpty(); }));
+    EXPECT_EQ(window.StatusBar1->panelText(7), QStringLiteral("曲谱目录: 0 首"));
+    // Each panel is at least as wide as laid down; the clock, the captions and the last wider where
+    // their text needs it. The first takes what the others leave.
     const int laid[] = {0, 50, 60, 50, 70, 60, 130, 100};
     int others = 0;
     for (int panel = 1; panel < 8; ++panel) {
         const int width = window.StatusBar1->panel(panel)->width();
         EXPECT_GE(width, laid[panel]) << panel;
-        if (panel == 2 || panel == 4 || panel == 7) // the counts and the last keep theirs exactly
+        if (panel == 2 || panel == 4) { // the counts keep theirs exactly
             EXPECT_EQ(width, laid[panel]) << panel;
+        } else if (panel == 7) {
+            EXPECT_EQ(width,
+                      std::max(laid[panel], window.StatusBar1->widthFor(7, window.StatusBar1->panelText(7))));
+        }
         others += width;
     }
     const int first = window.width() - others;

@@ -1,6 +1,8 @@
 // The online catalogue search through the window, against a real HTTP server on 127.0.0.1.
 #include "LibraryFiles.h"
 #include "MainWindowFixture.h"
+#include "OnlineScoresModel.h"
+#include "ResultGrid.h"
 #include "TestHttpServer.h"
 #include "UserInput.h"
 
@@ -10,8 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,12 +34,7 @@ protected:
     }
     void TearDown() override { qunsetenv("TABVORA_SERVER"); }
 
-    QStringList gridNames() const {
-        QStringList names;
-        for (int row = 0; row < form->DBGrid2->rowCount(); ++row)
-            names << form->DBGrid2->item(row, 0)->text();
-        return names;
-    }
+    QStringList gridNames() const { return ::gridNames(form->DBGrid2); }
     void search(const QString &typed) {
         form->Edit3->setText(typed);
         form->SpeedButton11->click();
@@ -61,27 +58,31 @@ TEST_F(OnlineSearchTest, KeywordsAreSearchedAsTyped) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs->calls.clear();
-        form->DBGrid2->setRowCount(0);
+        form->OnlineScores->setScores({});
         search(QString::fromUtf8(c.typed));
         EXPECT_EQ(dialogs->messages(), c.messages);
         EXPECT_EQ(gridNames(), c.names);
     }
     EXPECT_EQ(form->PageControl2->currentWidget(), form->TabSheet2);
     EXPECT_TRUE(form->Button2->isEnabled());
-    EXPECT_EQ(form->DBGrid2->item(0, 0)->data(Qt::UserRole).toString(), QStringLiteral("2009/don't cry.jpg"));
+    EXPECT_EQ(form->DBGrid2->model()->index(0, 0).data(Qt::UserRole).toString(),
+              QStringLiteral("2009/don't cry.jpg"));
 }
 
 TEST_F(OnlineSearchTest, TheGridMarksItsCurrentRowOnly) {
     search(QStringLiteral("%%"));
-    EXPECT_EQ(form->DBGrid2->currentRow(), 0);
+    EXPECT_EQ(form->DBGrid2->currentIndex().row(), 0);
     const auto indicators = [this] {
         QStringList marks;
-        for (int row = 0; row < form->DBGrid2->rowCount(); ++row)
+        for (int row = 0; row < form->DBGrid2->model()->rowCount(); ++row)
             marks << form->DBGrid2->model()->headerData(row, Qt::Vertical).toString();
         return marks;
     };
     EXPECT_EQ(indicators(), (QStringList{QStringLiteral("▸"), QString(), QString()}));
-    form->DBGrid2->setCurrentCell(2, 1);
+    form->show();
+    const QModelIndex third = form->DBGrid2->model()->index(2, 1);
+    QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {},
+                      form->DBGrid2->visualRect(third).center());
     EXPECT_EQ(indicators(), (QStringList{QString(), QString(), QStringLiteral("▸")}));
 }
 
@@ -94,7 +95,8 @@ TEST_F(OnlineSearchTest, TheBoxMenuCopiesPastesAndCuts) {
     for (const QAction *entry : form->PopupMenu2->actions())
         captions << entry->text() + QLatin1Char(' ') + entry->shortcut().toString();
     EXPECT_EQ(captions, (QStringList{QStringLiteral("复制 Ctrl+C"), QStringLiteral("粘贴 Ctrl+V"),
-                                     QStringLiteral("剪切 Ctrl+X")}));
+                                     QStringLiteral("剪切 Ctrl+X"), QStringLiteral(" "),
+                                     QStringLiteral("更新曲谱目录 ")}));
     form->PopupMenu2->close();
 
     form->N57->trigger();
@@ -138,6 +140,14 @@ TEST_F(OnlineSearchTest, AnUnreachableServerIsReportedAndChangesNothing) {
     EXPECT_TRUE(gridNames().isEmpty());
     EXPECT_NE(form->PageControl2->currentWidget(), form->TabSheet2);
     EXPECT_FALSE(form->Button2->isEnabled());
+}
+
+TEST_F(OnlineSearchTest, ThePictureAreaNamesTheServerTheScoresComeFrom) {
+    EXPECT_EQ(form->ScrollBox1->toolTip(),
+              QStringLiteral("曲谱服务器 ") + QString::fromStdString(server.address()) + QLatin1Char('/'));
+    qunsetenv("TABVORA_SERVER");
+    openWindow();
+    EXPECT_EQ(form->ScrollBox1->toolTip(), QStringLiteral("Fretmoor 吉他社区 https://www.fretmoor.example/"));
 }
 
 TEST_F(OnlineSearchTest, AClickClearsOnlyThePlaceholder) {

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "PictureControl.h"
 #include "ProgressDialog.h"
+#include "ResultGrid.h"
 #include "TestHttpServer.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -68,6 +68,7 @@ protected:
             {"夜曲", "gif", "a b/yequ.gif", tinyGif()},
             {"score", "rar", "score.rar", archive},
             {"zipped", "zip", "z.zip", archive},
+            {"sheet", "pdf", "sheet.pdf", archive},
             {"broken", "jpg", "broken.jpg", QByteArray("not a picture")},
             {"gone", "jpg", "gone.jpg", {}},
             {"huge", "jpg", "huge", {}},
@@ -103,11 +104,9 @@ protected:
 
     // A double-click on the entry's row, as the mouse gives it; the download waited for unless told.
     void download(const QString &songName, bool wait = true) {
-        const QList<QTableWidgetItem *> found = form->DBGrid2->findItems(songName, Qt::MatchExactly);
-        ASSERT_FALSE(found.isEmpty()) << songName.toStdString();
-        const QPoint at = form->DBGrid2->visualItemRect(found.first()).center();
-        QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, at);
+        const QModelIndex found = gridCell(form->DBGrid2, songName);
+        ASSERT_TRUE(found.isValid()) << songName.toStdString();
+        doubleClickCell(form->DBGrid2, found);
         if (wait) {
             ASSERT_TRUE(workDone());
         }
@@ -142,7 +141,12 @@ TEST_F(ScoreDownloadTest, APictureIsShownThenCollectedWithItsOwnBytes) {
     QList<int> positions;
     QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int value) { positions << value; });
 
+    const int searchRequests = server->requestCount();
     download(QStringLiteral("晴天"));
+    // One request fetches the file, and names the program.
+    EXPECT_EQ(server->requestCount() - searchRequests, 1);
+    EXPECT_EQ(server->requestCount("/gtso/2009/晴天.jpg"), 1);
+    EXPECT_EQ(server->lastUserAgent("/gtso/2009/晴天.jpg"), "Tabvora/4.0 (Linux)");
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
     EXPECT_EQ(form->Image1->picture().convertToFormat(QImage::Format_RGB32), decoded(jpeg));
     EXPECT_EQ(form->Edit4->text(), QStringLiteral("jpg"));
@@ -202,34 +206,85 @@ TEST_F(ScoreDownloadTest, AGifIsCollectedWithTheQuestionIcon) {
     EXPECT_EQ(rows[0].Pic, tinyGif());
 }
 
-TEST_F(ScoreDownloadTest, AnArchiveIsSavedUnderTheNameWithRarAppended) {
-    const QString typed = saved.filePath(QStringLiteral("score.rar"));
-    dialogs->savedNames.push_back(typed);
-    download(QStringLiteral("score"));
-    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
-    QFile written(typed + QStringLiteral(".rar"));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), archive);
-    EXPECT_EQ(QDir(saved.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("score.rar.rar")});
-    EXPECT_EQ(form->Edit5->text(), QStringLiteral("score"));
+TEST_F(ScoreDownloadTest, AnArchiveIsSavedUnderTheNameWithItsExtensionAppended) {
+    const struct {
+        const char *entry, *typed, *written;
+    } cases[] = {
+        {"score", "score.rar", "score.rar.rar"},
+        {"zipped", "mine", "mine.zip"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        dialogs->calls.clear();
+        const QString typed = saved.filePath(QString::fromUtf8(c.typed));
+        dialogs->savedNames.push_back(typed);
+        download(QString::fromUtf8(c.entry));
+        EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱成功")});
+        ASSERT_EQ(dialogs->calls.back().kind, QStringLiteral("save"));
+        EXPECT_EQ(dialogs->calls.back().text, QStringLiteral("压缩文件 (*.rar;*.zip)|*.rar;*.zip"));
+        QFile written(saved.filePath(QString::fromUtf8(c.written)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), archive);
+        EXPECT_EQ(QDir(saved.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QString::fromUtf8(c.written)});
+        EXPECT_EQ(form->Edit5->text(), QString::fromUtf8(c.entry));
+        written.remove();
+    }
 
     // Cancelling the dialog writes nothing.
-    QFile::remove(written.fileName());
     dialogs->savedNames.push_back(QString());
     download(QStringLiteral("score"));
     EXPECT_TRUE(QDir(saved.path()).isEmpty(QDir::Files | QDir::Hidden));
 }
 
-TEST_F(ScoreDownloadTest, CollectingAfterAnArchiveStoresTheEarlierPictureUnderTheArchivesName) {
+TEST_F(ScoreDownloadTest, CollectingAfterAnArchiveStoresThePictureStillShownUnderItsOwnName) {
     download(QStringLiteral("晴天"));
     dialogs->savedNames.push_back(QString());
     download(QStringLiteral("score"));
     collect();
     const std::vector<LibraryRow> rows = collectedRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].FName, QStringLiteral("score"));
+    EXPECT_EQ(rows[0].FName, QStringLiteral("晴天"));
     EXPECT_EQ(rows[0].Pic, jpeg);
+}
+
+// "收藏" takes the downloaded picture only while it is the one on screen: not again once the picture
+// area has been emptied, and never the bytes of an earlier download under the name of a library
+// score shown since.
+TEST_F(ScoreDownloadTest, CollectingTakesOnlyTheDownloadedPictureOnScreen) {
+    const auto searchAgain = [this] {
+        form->Edit3->setText(QStringLiteral("%%"));
+        QTest::mouseClick(form->SpeedButton11, Qt::LeftButton);
+        ASSERT_TRUE(workDone());
+    };
+    download(QStringLiteral("晴天"));
+    collect();
+    ASSERT_EQ(collectedRows().size(), 1u);
+    // The catalogue page came back with nothing selected: the picture area is empty.
+    searchAgain();
+    ASSERT_FALSE(form->Image1->hasPicture());
+    dialogs->calls.clear();
+    collect();
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_EQ(collectedRows().size(), 1u) << "the picture no longer shown was stored again";
+
+    searchAgain();
+    download(QStringLiteral("夜曲"));
+    // The library's score, clicked in the catalogue, takes the picture area.
+    form->VFmenuClick();
+    QTreeWidgetItem *practice = catalogueEntry(QStringLiteral("练习曲"));
+    ASSERT_NE(practice, nullptr);
+    form->TreeView1->scrollToItem(practice);
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {},
+                      form->TreeView1->visualItemRect(practice).center());
+    ASSERT_EQ(form->Image1->picture().size(), QSize(40, 30));
+    searchAgain();
+    dialogs->calls.clear();
+    collect();
+    EXPECT_TRUE(dialogs->calls.empty());
+    const std::vector<LibraryRow> rows = collectedRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].FName, QStringLiteral("晴天"));
 }
 
 TEST_F(ScoreDownloadTest, CollectingBeforeAnyPictureAddsNothingButGoesBackToTheCatalogue) {
@@ -241,15 +296,17 @@ TEST_F(ScoreDownloadTest, CollectingBeforeAnyPictureAddsNothingButGoesBackToTheC
 }
 
 TEST_F(ScoreDownloadTest, OtherFormatsAreFetchedAndLeftAlone) {
-    download(QStringLiteral("zipped"));
+    download(QStringLiteral("sheet"));
     EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_EQ(server->requestCount("/gtso/sheet.pdf"), 1);
     EXPECT_EQ(form->Image1->picture().size(), QSize(40, 30)) << "the score on screen stays";
-    EXPECT_EQ(form->Edit5->text(), QStringLiteral("zipped"));
+    EXPECT_EQ(form->Edit5->text(), QStringLiteral("sheet"));
     EXPECT_TRUE(form->Button2->isEnabled());
 }
 
 TEST_F(ScoreDownloadTest, AnUnreachableFileIsReportedAndNamed) {
     download(QStringLiteral("gone"));
+    EXPECT_EQ(server->requestCount("/gtso/gone.jpg"), 1);
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("连接下载曲谱出错")});
     EXPECT_EQ(dialogs->calls[0].caption, QStringLiteral("消息"));
     EXPECT_FALSE(form->ProgressBar1->isVisible());
@@ -395,7 +452,7 @@ TEST_F(ScoreDownloadTest, NothingIsTakenWhileCollectingAndTheRowsKeepTheirOwnIds
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }));
 
     ASSERT_FALSE(form->DBGrid2->isEnabled());
-    const QPoint cell = form->DBGrid2->visualItemRect(form->DBGrid2->item(0, 0)).center();
+    const QPoint cell = form->DBGrid2->visualRect(form->DBGrid2->model()->index(0, 0)).center();
     QTest::mouseClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(form->DBGrid2->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(form->Image1, Qt::LeftButton);
