@@ -46,7 +46,8 @@ const BenchLibrary &benchLibrary() {
         db::Transaction transaction(connection);
         made.topId = libraryrows::insertNewFolder(connection, 0, QStringLiteral("Scores"));
         for (int f = 0; f < folders; ++f) {
-            const int folder = libraryrows::insertNewFolder(connection, made.topId, QStringLiteral("Set%1").arg(f));
+            const int folder =
+                libraryrows::insertNewFolder(connection, made.topId, QStringLiteral("Set%1").arg(f));
             for (int p = 0; p < picturesPerFolder; ++p) {
                 // Incompressible bytes behind a JPEG signature, different in every picture.
                 for (int i = 0; i < pictureBytes; i += 8) {
@@ -103,8 +104,9 @@ void BM_CopyTreeAndSync(benchmark::State &state) {
     for (auto _ : state) {
         QTemporaryDir target;
         state.SetIterationTime(secondsOf([&] {
-            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), exported.filePath(QStringLiteral("Scores")),
-                                                     target.filePath(QStringLiteral("Scores"))});
+            QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-r"), exported.filePath(QStringLiteral("Scores")),
+                               target.filePath(QStringLiteral("Scores"))});
             ::sync();
         }));
     }
@@ -117,8 +119,9 @@ void BM_BackupOpenLibrary(benchmark::State &state) {
     db::Connection open = openLibrary(library.path);
     for (auto _ : state) {
         QTemporaryDir target;
-        state.SetIterationTime(secondsOf(
-            [&] { backupLibrary(library.path, libraryPassword(), target.filePath(QStringLiteral("copy.pdb"))); }));
+        state.SetIterationTime(secondsOf([&] {
+            backupLibrary(library.path, libraryPassword(), target.filePath(QStringLiteral("copy.pdb")));
+        }));
     }
 }
 BENCHMARK(BM_BackupOpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -128,7 +131,8 @@ void BM_CopyFileAndSync(benchmark::State &state) {
     for (auto _ : state) {
         QTemporaryDir target;
         state.SetIterationTime(secondsOf([&] {
-            QProcess::execute(QStringLiteral("cp"), {library.path, target.filePath(QStringLiteral("copy.pdb"))});
+            QProcess::execute(QStringLiteral("cp"),
+                              {library.path, target.filePath(QStringLiteral("copy.pdb"))});
             ::sync();
         }));
     }

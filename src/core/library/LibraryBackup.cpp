@@ -49,8 +49,8 @@ void syncFile(const QString &path) {
 }
 
 void syncFolderOf(const QString &path) {
-    const int fd =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -101,7 +101,8 @@ void copyFile(const QString &from, const QString &to, const std::function<void(c
             break;
         qint64 written = 0;
         while (written < got) {
-            const ssize_t wrote = ::write(fd, buffer.constData() + written, static_cast<size_t>(got - written));
+            const ssize_t wrote =
+                ::write(fd, buffer.constData() + written, static_cast<size_t>(got - written));
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0)
@@ -153,7 +154,8 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
                     }
                     if (result != SQLITE_OK)
                         throw db::Error(sqlite3_errstr(result), result);
-                    if (step && !step(sqlite3_backup_remaining(backup.get()), sqlite3_backup_pagecount(backup.get()))) {
+                    if (step && !step(sqlite3_backup_remaining(backup.get()),
+                                      sqlite3_backup_pagecount(backup.get()))) {
                         backup.reset();
                         source.exec("COMMIT;");
                         removeWithSideFiles(part);
@@ -203,7 +205,8 @@ void checkLibraryCopy(const QString &path, const QByteArray &key) {
     while (check.step())
         problems << check.text(0);
     if (problems != QStringList{QStringLiteral("ok")})
-        fail(QStringLiteral("曲谱库备份 \"%1\" 已损坏:\n%2").arg(shown(path), problems.mid(0, 5).join(QLatin1Char('\n'))));
+        fail(QStringLiteral("曲谱库备份 \"%1\" 已损坏:\n%2")
+                 .arg(shown(path), problems.mid(0, 5).join(QLatin1Char('\n'))));
 }
 
 QString previousLibraryPath(const QString &libraryPath) {
@@ -235,7 +238,8 @@ void restoreLibraryFile(const QString &libraryPath, const QByteArray &key, const
         const QString previous = previousLibraryPath(libraryPath);
         const QString previousPart = previous + QStringLiteral(".part");
         QFile::remove(previousPart);
-        if (::link(QFile::encodeName(libraryPath).constData(), QFile::encodeName(previousPart).constData()) != 0)
+        if (::link(QFile::encodeName(libraryPath).constData(), QFile::encodeName(previousPart).constData()) !=
+            0)
             copyFile(libraryPath, previousPart, {});
         renameFile(previousPart, previous);
         syncFolderOf(previous);

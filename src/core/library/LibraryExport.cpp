@@ -96,7 +96,8 @@ void writeNewFile(const QString &path, const QByteArray &bytes) {
         fail(QStringLiteral("无法创建文件 \"%1\": %2").arg(QDir::toNativeSeparators(path), systemError()));
     qint64 written = 0;
     while (written < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        const ssize_t wrote =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
@@ -121,7 +122,8 @@ QString makeDirectory(DirectoryNames &names, const QString &name) {
             return path;
         // Made by someone else meanwhile: the next name.
         if (errno != EEXIST)
-            fail(QStringLiteral("无法创建目录 \"%1\": %2").arg(QDir::toNativeSeparators(path), systemError()));
+            fail(
+                QStringLiteral("无法创建目录 \"%1\": %2").arg(QDir::toNativeSeparators(path), systemError()));
     }
 }
 

@@ -49,7 +49,8 @@ void TForm1::BackupLibraryMenuClick() {
     }
     QString target = Dialogs::current().saveFile(
         QStringLiteral("备份曲谱库"), backupFilter,
-        QDir::home().filePath(QStringLiteral("曲谱库备份-%1.pdb").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
+        QDir::home().filePath(QStringLiteral("曲谱库备份-%1.pdb")
+                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
     if (target.isEmpty())
         return;
     if (QFileInfo(target).suffix().isEmpty())
@@ -93,9 +94,11 @@ void TForm1::BackupLibraryMenuClick() {
                 showError(QStringLiteral("备份曲谱库失败:\n\n") + outcome->failure);
             } else if (outcome->done) {
                 DisplayHint(QStringLiteral("曲谱库已备份"));
-                showInformation(QStringLiteral("曲谱库已备份到:\n%1\n\n恢复时请用“恢复曲谱库”; 备份使用与曲谱库相同的密钥, "
-                                               "曲谱库的密钥文件 PicData.key (设了程序密码时才有) 也请一并保存。")
-                                    .arg(QDir::toNativeSeparators(target)));
+                showInformation(
+                    QStringLiteral(
+                        "曲谱库已备份到:\n%1\n\n恢复时请用“恢复曲谱库”; 备份使用与曲谱库相同的密钥, "
+                        "曲谱库的密钥文件 PicData.key (设了程序密码时才有) 也请一并保存。")
+                        .arg(QDir::toNativeSeparators(target)));
             }
         });
     });

@@ -33,15 +33,17 @@ private:
 } // namespace
 
 void TForm1::createLibraryCopyMenus() {
-    auto item = [this](const char *name, const QString &caption, const QString &hint, void (TForm1::*handler)()) {
+    auto item = [this](const char *name, const QString &caption, const QString &hint,
+                       void (TForm1::*handler)()) {
         auto *action = named(new QAction(caption, this), name);
         action->setStatusTip(hint);
         action->setToolTip(hint);
         connect(action, &QAction::triggered, this, guardedSlot(this, handler));
         return action;
     };
-    ExportScoresMenu = item("ExportScoresMenu", QStringLiteral("导出曲谱…"),
-                            QStringLiteral("把选中的目录及其下的所有曲谱导出为文件"), &TForm1::ExportScoresMenuClick);
+    ExportScoresMenu =
+        item("ExportScoresMenu", QStringLiteral("导出曲谱…"),
+             QStringLiteral("把选中的目录及其下的所有曲谱导出为文件"), &TForm1::ExportScoresMenuClick);
     BackupLibraryMenu = item("BackupLibraryMenu", QStringLiteral("备份曲谱库…"),
                              QStringLiteral("把整个曲谱库备份到一个文件"), &TForm1::BackupLibraryMenuClick);
     RestoreLibraryMenu = item("RestoreLibraryMenu", QStringLiteral("恢复曲谱库…"),
@@ -96,8 +98,7 @@ void TForm1::ExportScoresMenuClick() {
         return;
     const int folderId = folder->nodeId();
     busy().run(
-        this,
-        {.caption = QStringLiteral("正在导出曲谱,请等待..."), .heldBack = commandSurfaces()},
+        this, {.caption = QStringLiteral("正在导出曲谱,请等待..."), .heldBack = commandSurfaces()},
         [this, folderId, directory, leftOut](BusyWork &work) {
             const LibrarySession::Lease lease(ADOConnection1);
             ExportProgress progress(work);
@@ -110,7 +111,8 @@ void TForm1::ExportScoresMenuClick() {
                                : QStringLiteral("已导出 %1 张曲谱到:\n%2").arg(report.pictures);
             text = text.arg(QDir::toNativeSeparators(report.directory));
             if (!leftOutNames.isEmpty())
-                text += QStringLiteral("\n\n没有输入密码的加密目录没有导出: ") + leftOutNames.join(QStringLiteral("、"));
+                text += QStringLiteral("\n\n没有输入密码的加密目录没有导出: ") +
+                        leftOutNames.join(QStringLiteral("、"));
             showInformation(text);
         });
 }

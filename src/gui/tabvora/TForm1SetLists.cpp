@@ -86,8 +86,8 @@ void TForm1::createSetListPage() {
     page->addWidget(SetListView, 1);
 
     auto *orderButtons = new QHBoxLayout;
-    SetListUpButton =
-        pageButton(SetListTab, "SetListUpButton", QStringLiteral("上移"), QStringLiteral("曲谱上移 (Ctrl+↑)"));
+    SetListUpButton = pageButton(SetListTab, "SetListUpButton", QStringLiteral("上移"),
+                                 QStringLiteral("曲谱上移 (Ctrl+↑)"));
     SetListDownButton = pageButton(SetListTab, "SetListDownButton", QStringLiteral("下移"),
                                    QStringLiteral("曲谱下移 (Ctrl+↓)"));
     RemoveFromSetListButton = pageButton(SetListTab, "RemoveFromSetListButton", QStringLiteral("移除"),
@@ -177,11 +177,14 @@ void TForm1::createSetListPage() {
     click(AddShownButton, &TForm1::AddShownToSetListClick);
     click(RemoveFromSetListButton, &TForm1::RemoveFromSetListClick);
     click(PlaySetListButton, &TForm1::PlaySetListClick);
-    connect(SetListUpButton, &QPushButton::clicked, this, [this] { runGuarded([this] { MoveInSetList(-1); }); });
-    connect(SetListDownButton, &QPushButton::clicked, this, [this] { runGuarded([this] { MoveInSetList(1); }); });
+    connect(SetListUpButton, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { MoveInSetList(-1); }); });
+    connect(SetListDownButton, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { MoveInSetList(1); }); });
     connect(SetListMenu, &QAction::triggered, this, guardedSlot(this, &TForm1::SetListMenuClick));
     connect(SetListBox, &QComboBox::currentIndexChanged, this, guardedSlot(this, &TForm1::SetListBoxChange));
-    connect(SetListView, &QListWidget::currentItemChanged, this, guardedSlot(this, &TForm1::SetListViewChange));
+    connect(SetListView, &QListWidget::currentItemChanged, this,
+            guardedSlot(this, &TForm1::SetListViewChange));
     connect(PageControl2, &QTabWidget::currentChanged, this, [this] {
         if (PageControl2->currentWidget() == SetListTab)
             runGuarded([this] {
@@ -226,8 +229,8 @@ void TForm1::createSetListPage() {
             const auto *move = static_cast<QMouseEvent *>(event);
             if (drag->fromRow < 0 || !move->buttons().testFlag(Qt::LeftButton))
                 return false;
-            if (!drag->dragging &&
-                (move->position().toPoint() - drag->pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+            if (!drag->dragging && (move->position().toPoint() - drag->pressedAt).manhattanLength() >=
+                                       QApplication::startDragDistance()) {
                 drag->dragging = true;
                 SetListView->viewport()->setCursor(Qt::DragMoveCursor);
             }
@@ -244,7 +247,8 @@ void TForm1::createSetListPage() {
             int toRow = SetListView->count() - 1;
             if (QListWidgetItem *over = SetListView->itemAt(at))
                 toRow = SetListView->row(over);
-            else if (SetListView->count() > 0 && at.y() < SetListView->visualItemRect(SetListView->item(0)).top())
+            else if (SetListView->count() > 0 &&
+                     at.y() < SetListView->visualItemRect(SetListView->item(0)).top())
                 toRow = 0;
             const int fromRow = drag->fromRow;
             *drag = {};
@@ -339,8 +343,8 @@ void TForm1::NewSetListClick() {
     LibrarySession *session = library();
     if (!session)
         return;
-    const std::optional<QString> name =
-        Dialogs::current().inputBox(QStringLiteral("新建演出列表"), QStringLiteral("演出列表名称："), QString());
+    const std::optional<QString> name = Dialogs::current().inputBox(
+        QStringLiteral("新建演出列表"), QStringLiteral("演出列表名称："), QString());
     if (!name || name->trimmed().isEmpty())
         return;
     const int id = setlists::createList(session->connection(), name->trimmed());
@@ -366,7 +370,8 @@ void TForm1::DeleteSetListClick() {
     const int listId = currentListId(SetListBox);
     if (!session || listId == 0)
         return;
-    if (!askYesNo(QStringLiteral("确认删除演出列表:%1吗?\n列表中的曲谱仍保留在曲谱库中。").arg(SetListBox->currentText())))
+    if (!askYesNo(QStringLiteral("确认删除演出列表:%1吗?\n列表中的曲谱仍保留在曲谱库中。")
+                      .arg(SetListBox->currentText())))
         return;
     setlists::deleteList(session->connection(), listId);
     reloadSetLists();

@@ -128,7 +128,8 @@ TEST_F(LibraryBackupTest, RestoreRefusesWhatIsNoCopy) {
         file.write(QByteArray(4096, '\0'));
     }
 
-    for (const QString &path : {text, sharedKey, plain, noPassW, damaged, folder.file(QStringLiteral("missing"))}) {
+    for (const QString &path :
+         {text, sharedKey, plain, noPassW, damaged, folder.file(QStringLiteral("missing"))}) {
         EXPECT_THROW(restoreLibraryFile(folder.libraryPath(), otherKey, path), std::runtime_error)
             << path.toStdString();
         EXPECT_EQ(rowsWithKey(folder.libraryPath(), otherKey), 13);
@@ -151,7 +152,8 @@ TEST_P(RestoreKillTest, LeavesEitherLibraryWhole) {
     {
         LibraryBuilder library(folder.libraryPath());
         for (int i = 0; i < 8; ++i)
-            library.picture(0, QStringLiteral("p%1").arg(i), QStringLiteral(".jpg"), QByteArray(400000, char('a' + i)));
+            library.picture(0, QStringLiteral("p%1").arg(i), QStringLiteral(".jpg"),
+                            QByteArray(400000, char('a' + i)));
     }
     const QString copy = folder.file(QStringLiteral("copy.pdb"));
     ASSERT_TRUE(backupLibrary(folder.libraryPath(), libraryPassword(), copy));

@@ -40,7 +40,8 @@ std::map<QString, QByteArray> filesBelow(const QString &directory) {
 
 // The picture and note bytes of a row as the engine itself hands them out.
 QByteArray storedColumn(const QString &library, int id, const char *column) {
-    const QByteArray sql = QByteArray("SELECT ") + column + " FROM PData WHERE ID = " + QByteArray::number(id);
+    const QByteArray sql =
+        QByteArray("SELECT ") + column + " FROM PData WHERE ID = " + QByteArray::number(id);
     const auto rows = rawRowsWithKey(library, libraryPassword(), sql.constData());
     return rows.empty() ? QByteArray("<no row>") : rows.at(0).at(0);
 }
@@ -71,12 +72,14 @@ protected:
         autumn = library.picture(top, QStringLiteral("Autumn Leaves"), QStringLiteral(".jpg"), "jpeg 1",
                                  QStringLiteral("第一首\n慢"));
         autumnAgain = library.picture(top, QStringLiteral("autumn leaves"), QStringLiteral(".JPG"), "jpeg 2");
-        unsafe = library.picture(top, QStringLiteral("a/b:c*"), QStringLiteral(".BMP"), "bmp 3", QStringLiteral("n"));
+        unsafe = library.picture(top, QStringLiteral("a/b:c*"), QStringLiteral(".BMP"), "bmp 3",
+                                 QStringLiteral("n"));
         device = library.picture(top, QStringLiteral("CON"), QStringLiteral(".jpg"), "jpeg 4");
         sub = library.folder(top, QStringLiteral("Sub"));
         inSub = library.picture(sub, QStringLiteral("x"), QStringLiteral(".jpg"), QByteArray(300000, 'x'));
         subAgain = library.folder(top, QStringLiteral("sub"));
-        inSubAgain = library.picture(subAgain, QStringLiteral("Autumn Leaves"), QStringLiteral(".jpg"), "jpeg 5");
+        inSubAgain =
+            library.picture(subAgain, QStringLiteral("Autumn Leaves"), QStringLiteral(".jpg"), "jpeg 5");
         locked = library.folder(top, QStringLiteral("Locked"), true);
         library.picture(locked, QStringLiteral("secret"), QStringLiteral(".jpg"), "jpeg 6");
         library.picture(0, QStringLiteral("outside"), QStringLiteral(".jpg"), "jpeg 7");
@@ -127,7 +130,8 @@ TEST_F(LibraryExportTest, WritesTheSubtreeFileByFile) {
     };
     const std::map<QString, QByteArray> written = filesBelow(report.directory);
     for (const auto &[name, bytes] : written)
-        EXPECT_EQ(bytes, expected.count(name) ? expected.at(name) : QByteArray("<not expected>")) << name.toStdString();
+        EXPECT_EQ(bytes, expected.count(name) ? expected.at(name) : QByteArray("<not expected>"))
+            << name.toStdString();
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_EQ(filesBelow(target.filePath(QStringLiteral("Top"))),
               (std::map<QString, QByteArray>{{QStringLiteral("Autumn Leaves.jpg"), "mine"}}));

@@ -60,7 +60,8 @@ TEST_F(SetListsTest, EntriesKeepTheirOrderAndTakePicturesOnly) {
     // A folder and a missing ID are passed over; a score may come twice.
     EXPECT_EQ(setlists::appendEntries(library, list, {pictures[2], songs, 999, pictures[0]}), 2);
     EXPECT_EQ(setlists::appendEntries(library, list, {pictures[2]}), 1);
-    EXPECT_EQ(idsOf(setlists::readEntries(library, list)), (std::vector<int>{pictures[2], pictures[0], pictures[2]}));
+    EXPECT_EQ(idsOf(setlists::readEntries(library, list)),
+              (std::vector<int>{pictures[2], pictures[0], pictures[2]}));
     EXPECT_EQ(setlists::readEntries(library, list)[1].name, QStringLiteral("Autumn Leaves"));
 
     setlists::storeEntries(library, list, {pictures[0], pictures[1], pictures[2]});
@@ -82,8 +83,8 @@ TEST_F(SetListsTest, ADeletedScoreLeavesItsLists) {
     EXPECT_EQ(idsOf(setlists::readEntries(library, first)), (std::vector<int>{pictures[0], pictures[1]}));
     EXPECT_EQ(idsOf(setlists::readEntries(library, second)), std::vector<int>{pictures[1]});
     // The largest ID is given again to the next picture.
-    const int next = libraryrows::insertNewPicture(library, 0, QStringLiteral("New"), QStringLiteral(".jpg"),
-                                                   "jpeg", {});
+    const int next =
+        libraryrows::insertNewPicture(library, 0, QStringLiteral("New"), QStringLiteral(".jpg"), "jpeg", {});
     EXPECT_EQ(next, pictures[2]);
     EXPECT_EQ(idsOf(setlists::readEntries(library, second)), std::vector<int>{pictures[1]});
 
@@ -113,11 +114,12 @@ TEST_F(SetListsTest, OldLibrariesGainTheTablesAndCompactionKeepsThem) {
     compactLibraryFile(folder.libraryPath());
     const QByteArray otherKey = "another key";
     rekeyLibraryFile(folder.libraryPath(), libraryPassword(), otherKey, {});
-    EXPECT_EQ(rawRowsWithKey(folder.libraryPath(), otherKey,
-                             "SELECT l.Name, e.NodeID FROM SetLists l JOIN SetListEntries e ON e.ListID = l.ID "
-                             "ORDER BY e.Position"),
-              (std::vector<std::vector<QByteArray>>{{"Gig", QByteArray::number(pictures[1])},
-                                                    {"Gig", QByteArray::number(pictures[0])}}));
+    EXPECT_EQ(
+        rawRowsWithKey(folder.libraryPath(), otherKey,
+                       "SELECT l.Name, e.NodeID FROM SetLists l JOIN SetListEntries e ON e.ListID = l.ID "
+                       "ORDER BY e.Position"),
+        (std::vector<std::vector<QByteArray>>{{"Gig", QByteArray::number(pictures[1])},
+                                              {"Gig", QByteArray::number(pictures[0])}}));
     // The trigger came along too.
     db::Connection library = openLibrary(folder.libraryPath(), otherKey);
     libraryrows::deleteNodeRow(library, pictures[1]);

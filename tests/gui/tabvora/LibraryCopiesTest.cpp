@@ -1,9 +1,9 @@
 #include "LibraryBackup.h"
 #include "LibraryBuilder.h"
 #include "LibraryFiles.h"
-#include "PasswordDialogs.h"
 #include "MainWindowFixture.h"
 #include "NodeItem.h"
+#include "PasswordDialogs.h"
 #include "PasswordHash.h"
 #include "RawLibraryReader.h"
 
@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -43,9 +44,10 @@ protected:
     LibraryCopiesTest() {
         LibraryBuilder library(folder.libraryPath());
         top = library.folder(0, QStringLiteral("Top"));
-        a = library.picture(top, QStringLiteral("a"), QStringLiteral(".jpg"), encodedPicture(QSize(20, 20), "JPG"),
-                            QStringLiteral("第一首"));
-        b = library.picture(top, QStringLiteral("b"), QStringLiteral(".bmp"), encodedPicture(QSize(30, 20), "BMP"));
+        a = library.picture(top, QStringLiteral("a"), QStringLiteral(".jpg"),
+                            encodedPicture(QSize(20, 20), "JPG"), QStringLiteral("第一首"));
+        b = library.picture(top, QStringLiteral("b"), QStringLiteral(".bmp"),
+                            encodedPicture(QSize(30, 20), "BMP"));
         const int open = library.folder(top, QStringLiteral("Open"));
         o = library.picture(open, QStringLiteral("o"), QStringLiteral(".jpg"), "jpeg o");
         const int shut = library.folder(top, QStringLiteral("Shut"));
@@ -57,21 +59,30 @@ protected:
                 .bind(1, hashPassword(QStringLiteral("pw")))
                 .bind(2, locked)
                 .run();
-        library.connection().prepare("UPDATE PData SET Note = '' WHERE ID IN (?1, ?2)").bind(1, b).bind(2, o).run();
+        library.connection()
+            .prepare("UPDATE PData SET Note = '' WHERE ID IN (?1, ?2)")
+            .bind(1, b)
+            .bind(2, o)
+            .run();
     }
 
     QByteArray stored(int id, const char *column) const {
-        const QByteArray sql = QByteArray("SELECT ") + column + " FROM PData WHERE ID = " + QByteArray::number(id);
+        const QByteArray sql =
+            QByteArray("SELECT ") + column + " FROM PData WHERE ID = " + QByteArray::number(id);
         const auto rows = rawRowsWithKey(folder.libraryPath(), libraryPassword(), sql.constData());
         return rows.empty() ? QByteArray("<no row>") : rows.at(0).at(0);
     }
 
     void clickEntry(const QString &text) {
         QTreeWidget *tree = form->TreeView1;
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(catalogueEntry(text)).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(catalogueEntry(text)).center());
     }
 
     TForm1 &showWindow() {
+        // The start asks for both locked folders; they stay shut.
+        for (int i = 0; i < 2; ++i)
+            dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
         TForm1 &window = openWindow();
         window.show();
         window.activateWindow();
@@ -102,7 +113,8 @@ TEST_F(LibraryCopiesTest, ExportWritesTheFolderAsFiles) {
         {QStringLiteral("Open/o.jpg"), stored(o, "Pic")},
     };
     EXPECT_EQ(filesBelow(target.filePath(QStringLiteral("Top"))), expected);
-    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Top")});
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Top")});
     ASSERT_FALSE(dialogs->messages().isEmpty());
     EXPECT_EQ(dialogs->messages().back(),
               QStringLiteral("已导出 3 张曲谱到:\n%1\n\n没有输入密码的加密目录没有导出: Shut")
@@ -121,7 +133,8 @@ TEST_F(LibraryCopiesTest, ExportWritesTheFolderAsFiles) {
 TEST_F(LibraryCopiesTest, ABackupTakenWhileADropIsImported) {
     QTemporaryDir sources;
     for (int i = 0; i < 5; ++i)
-        folder.writeFile(sources.filePath(QStringLiteral("d%1.jpg").arg(i)), encodedPicture(QSize(20, 20), "JPG"));
+        folder.writeFile(sources.filePath(QStringLiteral("d%1.jpg").arg(i)),
+                         encodedPicture(QSize(20, 20), "JPG"));
     std::atomic<bool> holding = false, release = false;
     setBackupHoldForTests([&] {
         holding = true;
@@ -152,7 +165,8 @@ TEST_F(LibraryCopiesTest, ABackupTakenWhileADropIsImported) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->messages().size() >= 1; }, 20000));
     setBackupHoldForTests({});
 
-    EXPECT_TRUE(dialogs->messages().back().startsWith(QStringLiteral("曲谱库已备份到:\n") + QDir::toNativeSeparators(copy)))
+    EXPECT_TRUE(dialogs->messages().back().startsWith(QStringLiteral("曲谱库已备份到:\n") +
+                                                      QDir::toNativeSeparators(copy)))
         << dialogs->messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(integrityWithKey(copy, libraryPassword()), "ok");
     EXPECT_EQ(rowsWithKey(copy, libraryPassword()), rowsBefore);
@@ -168,7 +182,8 @@ TEST_F(LibraryCopiesTest, RestoreReplacesTheLibraryAfterAQuestion) {
     const QString copy = target.filePath(QStringLiteral("copy.pdb"));
     dialogs->savedNames.push_back(copy);
     form->BackupLibraryMenu->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(copy) && !dialogs->messages().isEmpty(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(copy) && !dialogs->messages().isEmpty(); }, 20000));
     dialogs->inputs.push_back(QStringLiteral("Later"));
     form->PFolderMenu->trigger();
     ASSERT_NE(catalogueEntry(QStringLiteral("Later")), nullptr);
@@ -185,7 +200,8 @@ TEST_F(LibraryCopiesTest, RestoreReplacesTheLibraryAfterAQuestion) {
     dialogs->answers.push_back(Dialogs::Answer::Yes);
     form->RestoreLibraryMenu->trigger();
     ASSERT_TRUE(workDone());
-    EXPECT_EQ(dialogs->messages().back(), QStringLiteral("曲谱库已从备份恢复。\n原来的曲谱库保存为 PicData.bak。"));
+    EXPECT_EQ(dialogs->messages().back(),
+              QStringLiteral("曲谱库已从备份恢复。\n原来的曲谱库保存为 PicData.bak。"));
     EXPECT_EQ(catalogueEntry(QStringLiteral("Later")), nullptr);
     EXPECT_NE(catalogueEntry(QStringLiteral("outside")), nullptr);
     EXPECT_EQ(rawRowsWithKey(folder.file(QStringLiteral("PicData.bak")), libraryPassword(),
@@ -207,7 +223,8 @@ TEST_F(LibraryCopiesTest, RestoreReplacesTheLibraryAfterAQuestion) {
     ASSERT_EQ(dialogs->messages().size(), 2u);
     EXPECT_TRUE(dialogs->messages().back().startsWith(QStringLiteral("恢复曲谱库失败, 曲谱库没有改变:")));
     EXPECT_NE(catalogueEntry(QStringLiteral("After")), nullptr);
-    EXPECT_EQ(rawRowsWithKey(folder.libraryPath(), libraryPassword(), "SELECT count(*) FROM PData WHERE FName = 'After'"),
+    EXPECT_EQ(rawRowsWithKey(folder.libraryPath(), libraryPassword(),
+                             "SELECT count(*) FROM PData WHERE FName = 'After'"),
               (std::vector<std::vector<QByteArray>>{{"1"}}));
 }
 

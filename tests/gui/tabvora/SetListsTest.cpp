@@ -34,13 +34,15 @@ protected:
 
     void clickEntry(const QString &text) {
         QTreeWidget *tree = form->TreeView1;
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(catalogueEntry(text)).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(catalogueEntry(text)).center());
     }
 
     // The tab of the page, clicked.
     void showSetListPage() {
         QTabBar *tabs = form->PageControl2->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form->PageControl2->indexOf(form->SetListTab)).center());
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(form->PageControl2->indexOf(form->SetListTab)).center());
         QCoreApplication::processEvents();
         ASSERT_EQ(form->PageControl2->currentWidget(), form->SetListTab);
     }
@@ -63,9 +65,10 @@ protected:
 
     // The list's entries as the engine reads them, in their order.
     std::vector<std::vector<QByteArray>> storedEntries() const {
-        return rawRowsWithKey(folder.libraryPath(), libraryPassword(),
-                              "SELECT l.Name, p.FName FROM SetListEntries e JOIN SetLists l ON l.ID = e.ListID "
-                              "JOIN PData p ON p.ID = e.NodeID ORDER BY l.ID, e.Position");
+        return rawRowsWithKey(
+            folder.libraryPath(), libraryPassword(),
+            "SELECT l.Name, p.FName FROM SetListEntries e JOIN SetLists l ON l.ID = e.ListID "
+            "JOIN PData p ON p.ID = e.NodeID ORDER BY l.ID, e.Position");
     }
 
     std::vector<int> ids;
@@ -142,8 +145,8 @@ TEST_F(SetListsTest, ListsAreRenamedDeletedAndPlayed) {
     // The picture's menu adds the score on screen to the chosen list.
     form->VFmenu->trigger();
     clickEntry(QStringLiteral("Bossa"));
-    const std::vector<std::vector<QByteArray>> lists =
-        rawRowsWithKey(folder.libraryPath(), libraryPassword(), "SELECT ID FROM SetLists WHERE Name = '正式演出'");
+    const std::vector<std::vector<QByteArray>> lists = rawRowsWithKey(
+        folder.libraryPath(), libraryPassword(), "SELECT ID FROM SetLists WHERE Name = '正式演出'");
     ASSERT_EQ(lists.size(), 1u);
     chooseFrom(form->AddShownToSetListMenu, ("SetListItem" + lists[0][0]).constData());
     clickEntry(QStringLiteral("Cantaloupe"));
@@ -155,6 +158,7 @@ TEST_F(SetListsTest, ListsAreRenamedDeletedAndPlayed) {
     QListWidget *list = form->SetListView;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     dialogs->calls.clear();
+    dialogs->modals.push_back([](QDialog &) { return int(QDialog::Rejected); });
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_FALSE(dialogs->calls.empty());
     EXPECT_EQ(dialogs->calls.back().kind, QStringLiteral("modal"));
