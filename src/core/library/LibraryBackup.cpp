@@ -4,6 +4,7 @@
 #include "Database.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +25,8 @@ namespace {
 
 // 64 pages of 16 KB: a step is short enough for a cancel to be heard at once.
 constexpr int pagesPerStep = 64;
+// How long the copy keeps a writer waiting at most; the engine's busy timeout is 5 s.
+constexpr qint64 holdMilliseconds = 2000;
 
 [[noreturn]] void fail(const QString &message) {
     throw std::runtime_error(message.toStdString());
@@ -134,9 +137,14 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
         {
             db::Connection source = db::Connection::open(libraryPath, key);
             db::Connection copy = db::Connection::open(part, key, db::OpenMode::CreateIfMissing);
-            // One read transaction for the whole copy: it never restarts, and what it holds is one
-            // moment of the library, whatever is committed meanwhile.
-            source.exec("BEGIN; SELECT count(*) FROM sqlite_master;");
+            // One read transaction for the copy, so that it holds one moment of the library whatever
+            // is committed meanwhile and never starts again. A writer's commit waits for it, so it
+            // lets go now and then, well within the engine's busy timeout; should the library
+            // have changed by then, the engine starts the copy again.
+            const char *beginRead = "BEGIN; SELECT count(*) FROM sqlite_master;";
+            source.exec(beginRead);
+            QElapsedTimer held;
+            held.start();
             if (holdForTests())
                 holdForTests()();
             {
@@ -154,6 +162,11 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
                     }
                     if (result != SQLITE_OK)
                         throw db::Error(sqlite3_errstr(result), result);
+                    if (held.elapsed() >= holdMilliseconds) {
+                        source.exec("COMMIT;");
+                        source.exec(beginRead);
+                        held.restart();
+                    }
                     if (step && !step(sqlite3_backup_remaining(backup.get()),
                                       sqlite3_backup_pagecount(backup.get()))) {
                         backup.reset();

@@ -10,8 +10,9 @@
 
 // Writes a consistent copy of the library into targetPath with SQLite's online backup, encrypted
 // with the same key, so it opens as the library does. The copy is read through a connection of its
-// own in one read transaction, so it holds the library as one moment saw it while writers carry on
-// (a writer's commit waits for the copy meanwhile, within the engine's busy timeout). It is written
+// own in one read transaction, so it holds the library as one moment saw it while writers carry on.
+// A writer's commit waits for that read, 2 s at most: then the read lets go for it, and when the
+// library has changed the copy starts again, until it runs through unchanged. It is written
 // beside the target first ("<target>.part") and takes the target's name once it is whole and on the
 // disk. step runs after each piece with the pages still to copy and the pages in all; answering
 // false cancels. Answers false when cancelled; throws, leaving nothing behind, on failure.

@@ -169,10 +169,15 @@ TEST_F(LibraryCopiesTest, ABackupTakenWhileADropIsImported) {
                                                       QDir::toNativeSeparators(copy)))
         << dialogs->messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(integrityWithKey(copy, libraryPassword()), "ok");
-    EXPECT_EQ(rowsWithKey(copy, libraryPassword()), rowsBefore);
     EXPECT_EQ(rowsWithKey(folder.libraryPath(), libraryPassword()), rowsBefore + 5);
-    EXPECT_EQ(rawRowsWithKey(copy, libraryPassword(), "SELECT Pic FROM PData WHERE FName = 'a'"),
-              (std::vector<std::vector<QByteArray>>{{stored(a, "Pic")}}));
+    // One moment of the library: the rows before the drop, and those of the drop it had committed
+    // then (none, unless the machine was so slow that the read had to let a commit through), each
+    // whole.
+    const auto copied = rawRowsWithKey(copy, libraryPassword(), "SELECT ID, Pic FROM PData ORDER BY ID");
+    EXPECT_GE(int(copied.size()), rowsBefore);
+    EXPECT_LE(int(copied.size()), rowsBefore + 5);
+    for (const std::vector<QByteArray> &row : copied)
+        EXPECT_EQ(row.at(1), stored(row.at(0).toInt(), "Pic")) << row.at(0).toStdString();
 }
 
 // A restore asks first, keeps the old library as PicData.bak and shows the restored catalogue; a
