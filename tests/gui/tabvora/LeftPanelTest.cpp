@@ -156,7 +156,8 @@ TEST_F(LeftPanelTest, PictureMenuEntries) {
                            QStringLiteral("复制曲谱"), QStringLiteral("剪切曲谱"), QStringLiteral("粘贴曲谱"),
                            QStringLiteral("原始大小 (hidden)"), QStringLiteral("打印... (hidden)"),
                            QStringLiteral("设为墙纸 (hidden)"), QStringLiteral("-"),
-                           QStringLiteral("放大 (hidden)"), QStringLiteral("缩小 (hidden)")}));
+                           QStringLiteral("放大 (hidden)"), QStringLiteral("缩小 (hidden)"),
+                           QStringLiteral("加入演出列表")}));
 }
 
 } // namespace
