@@ -137,6 +137,9 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
         {
             db::Connection source = db::Connection::open(libraryPath, key);
             db::Connection copy = db::Connection::open(part, key, db::OpenMode::CreateIfMissing);
+            // The copy is flushed once, whole, before it takes its name; a copy cut short is never
+            // used. Without these each step of the copy would be a commit flushed to the disk.
+            copy.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
             // One read transaction for the copy, so that it holds one moment of the library whatever
             // is committed meanwhile and never starts again. A writer's commit waits for it, so it
             // lets go now and then, well within the engine's busy timeout; should the library
