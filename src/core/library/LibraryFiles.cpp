@@ -1,5 +1,7 @@
 #include "LibraryFiles.h"
 
+#include "SetLists.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -63,6 +65,7 @@ db::Connection openLibrary(const QString &path, const QByteArray &key) {
     // checkpointed and turned back here.
     connection.exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;");
     connection.exec(libraryIndexes);
+    setlists::createTables(connection);
     return connection;
 }
 

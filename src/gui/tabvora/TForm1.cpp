@@ -98,6 +98,8 @@ TForm1::TForm1(QWidget *parent)
     createViewModeItems();
     createListPopupMenus();
     createSearchBoxMenu();
+    createSetListPage();
+    createLibraryCopyMenus();
     MediaPlayer1 = new MediaPlayer(this);
     createPlaylistMenu();
     connectHandlers();
@@ -286,6 +288,7 @@ void TForm1::FormDestroy() {
     // Work on the library ends first (cancelled where it can be), so that the batch it wrote is
     // committed when the library closes.
     busy_->stop();
+    stopBackup();
     ADOConnection1.close();
     setAcceptDrops(false);
 }

@@ -19,6 +19,9 @@
 #include <optional>
 
 class QAction;
+class QComboBox;
+class QListWidget;
+struct BackupRun;
 class QDragEnterEvent;
 class QDropEvent;
 class QActionGroup;
@@ -306,6 +309,41 @@ public:
     // ---- Guitar toolbox: TForm1Toolbox -------------------------------------------------------------
     void BitBtn10Click();
 
+    // ---- Set lists: TForm1SetLists -----------------------------------------------------------------
+    void createSetListPage();
+    void SetListMenuClick();
+    void NewSetListClick();
+    void RenameSetListClick();
+    void DeleteSetListClick();
+    void SetListBoxChange();
+    void SetListViewChange();
+    void AddShownToSetListClick();
+    void RemoveFromSetListClick();
+    // Moves the selected entry of the set list by steps (-1 up, 1 down) and stores the order.
+    void MoveInSetList(int steps);
+    void PlaySetListClick();
+    // Appends scores to the set list listId (0: a new one, named by the user); nodeIds may hold
+    // folders, which stand for their pictures.
+    void addToSetList(int listId, const QList<int> &nodeIds);
+    // The set lists and the chosen one's scores as the library holds them.
+    void reloadSetLists();
+    QWidget *SetListTab;
+    QComboBox *SetListBox;
+    QListWidget *SetListView;
+    QPushButton *NewSetListButton, *RenameSetListButton, *DeleteSetListButton, *AddShownButton,
+        *RemoveFromSetListButton, *SetListUpButton, *SetListDownButton, *PlaySetListButton;
+    QAction *SetListMenu;
+    QMenu *SetListPopupMenu, *AddToSetListPMenu, *AddShownToSetListMenu;
+
+    // ---- Scores out again, backups: TForm1Export, TForm1Backup -------------------------------------
+    void createLibraryCopyMenus();
+    void ExportScoresMenuClick();
+    void BackupLibraryMenuClick();
+    void RestoreLibraryMenuClick();
+    // Cancels a backup under way and waits for its worker (the end of the program).
+    void stopBackup();
+    QAction *ExportScoresMenu, *ExportPMenu, *BackupLibraryMenu, *RestoreLibraryMenu;
+
     // ---- Controls --------------------------------------------------------------------------------
     QMenuBar *MainMenu1;
     QMenu *F1, *E2, *E1, *T1, *H1, *N16, *N50;
@@ -466,6 +504,8 @@ private:
 
     LibrarySession ADOConnection1;
     CatalogueModel catalogue_;
+    // The backup under way, if any: it runs beside the busy state, which it never holds.
+    std::shared_ptr<BackupRun> backup_;
     BusyState *busy_ = nullptr;
     bool destroyed_ = false;
 };

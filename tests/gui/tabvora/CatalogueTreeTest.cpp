@@ -171,7 +171,8 @@ TEST_F(CatalogueTreeTest, PopupMenuItemsInOrder) {
               (QStringList{QStringLiteral("新建节点"), QStringLiteral("新建文件"), QStringLiteral("添加曲谱"),
                            QStringLiteral("另存曲谱"), QStringLiteral("删除曲谱"),
                            QStringLiteral("添加注释 (hidden)"), QStringLiteral("重命名节点 (hidden)"),
-                           QStringLiteral("添加书签"), QStringLiteral("导入曲谱 (hidden)"),
+                           QStringLiteral("添加书签"), QStringLiteral("加入演出列表"),
+                           QStringLiteral("导出曲谱…"), QStringLiteral("导入曲谱 (hidden)"),
                            QStringLiteral("目录加密... (hidden)"), QStringLiteral("更换图片")}));
 }
 

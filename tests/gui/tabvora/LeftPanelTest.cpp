@@ -158,7 +158,8 @@ TEST_F(LeftPanelTest, PictureMenuEntries) {
                            QStringLiteral("-"), QStringLiteral("适合宽度"), QStringLiteral("适合页面"),
                            QStringLiteral("原始大小"), QStringLiteral("打印... (hidden)"),
                            QStringLiteral("设为墙纸 (hidden)"), QStringLiteral("-"),
-                           QStringLiteral("放大 (hidden)"), QStringLiteral("缩小 (hidden)")}));
+                           QStringLiteral("放大 (hidden)"), QStringLiteral("缩小 (hidden)"),
+                           QStringLiteral("加入演出列表")}));
 }
 
 } // namespace

@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirCaptionsHintsAndVisibility) {
     EXPECT_FALSE(window.N16->menuAction()->isVisible());
 }
 
-TEST_F(MainWindowTest, OnlyTheFiveSeparatorsAreShown) {
+TEST_F(MainWindowTest, OnlyTheSixSeparatorsAreShown) {
     TForm1 &window = openWindow();
     QStringList before;
     for (QMenu *menu : {window.F1, window.E2, window.E1, window.T1, window.H1}) {
@@ -245,9 +245,9 @@ TEST_F(MainWindowTest, OnlyTheFiveSeparatorsAreShown) {
             if (actions[i]->isSeparator() && actions[i]->isVisible())
                 before << actions[i - 1]->objectName();
     }
-    EXPECT_EQ(before, (QStringList{QStringLiteral("AddPicMenu"), QStringLiteral("SFolderMenu"),
-                                   QStringLiteral("ShowNoteMenu"), QStringLiteral("UpdateCatalogueMenu"),
-                                   QStringLiteral("AboutMenu")}));
+    EXPECT_EQ(before, (QStringList{QStringLiteral("AddPicMenu"), QStringLiteral("RestoreLibraryMenu"),
+                                   QStringLiteral("SFolderMenu"), QStringLiteral("ShowNoteMenu"),
+                                   QStringLiteral("UpdateCatalogueMenu"), QStringLiteral("AboutMenu")}));
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsInOrder) {
