@@ -83,10 +83,14 @@
 
     function createApi() {
         api = new alphaTab.AlphaTabApi(scoreBox, {
-            core: {fontDirectory: assets + 'font/', logLevel: 'warning'},
+            // Drawn in the page itself: a drawing worker would load and compile alphaTab a second time
+            // before the first bar, which costs more than it saves for a score of a few hundred bars.
+            core: {fontDirectory: assets + 'font/', logLevel: 'warning', useWorkers: false},
             display: {layoutMode: alphaTab.LayoutMode.Page, staveProfile: alphaTab.StaveProfile.Default},
             player: {
-                playerMode: alphaTab.PlayerMode.EnabledSynthesizer,
+                // Started once the first page is drawn (see postRenderFinished): its worker and sound
+                // font would otherwise compete with the drawing for the processor.
+                playerMode: alphaTab.PlayerMode.Disabled,
                 soundFont: assets + 'soundfont/sonivox.sf2',
                 enableCursor: true,
                 enableUserInteraction: true,
@@ -108,6 +112,10 @@
                 messageBox.hidden = true;
         });
         api.postRenderFinished.on(() => {
+            if (api.settings.player.playerMode === alphaTab.PlayerMode.Disabled) {
+                api.settings.player.playerMode = alphaTab.PlayerMode.EnabledSynthesizer;
+                api.updateSettings();
+            }
             renderedBars = countRenderedBars();
             tell('rendered', renderedBars);
         });
@@ -153,7 +161,14 @@
                     return;
                 }
                 try {
-                    createApi();
+                    if (api) {
+                        // Another file in the same view: the player follows the new song.
+                        failure = '';
+                        renderedBars = 0;
+                        scoreBox.hidden = false;
+                    } else {
+                        createApi();
+                    }
                     // Refused at once when no reader knows the file; the error event may have said so already.
                     if (!api.load(new Uint8Array(request.response), [0]) && !failure)
                         fail(reasonOf({type: alphaTab.AlphaTabErrorType.Format}));

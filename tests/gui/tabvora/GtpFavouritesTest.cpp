@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("tmp.gp5=yesterday")},
                   storedThree + QStringList{QStringLiteral("Copy|mine|again|.gp5=yesterday")},
                   {saved}}},
-        EdgeCase{"DoubleClickWritesTheCopyWithoutOpeningIt",
+        EdgeCase{"DoubleClickWritesTheCopyWithoutHandingItToTheDesktop",
                  {{Act::DoubleClickRow, {}, 1}},
                  {three,
                   0,

@@ -266,6 +266,7 @@ ScoreView::ScoreView(QWidget *parent) : QWidget(parent, Qt::Window), bridge_(new
         !QFileInfo::exists(ScoreScheme::assetFolder() + QStringLiteral("view.html"))) {
         const QString reason = QStringLiteral("找不到谱面显示组件（alphaTab），请重新安装本程序。");
         failure_ = reason;
+        assetsMissing_ = true;
         ScoreBrowser->setHtml(
             QStringLiteral("<html><body><p style='margin:2em;color:#a00000'>%1</p></body></html>")
                 .arg(reason.toHtmlEscaped()));
@@ -282,10 +283,12 @@ ScoreView::~ScoreView() {
 
 void ScoreView::openFile(const QString &path, const QString &shownName) {
     const QFileInfo info(path);
+    renderedBars_ = 0;
     fileName_ = shownName.isEmpty() ? info.fileName() : shownName;
     setWindowTitle(QStringLiteral("谱面 - ") + fileName_);
-    if (!failure_.isEmpty())
+    if (assetsMissing_)
         return;
+    failure_.clear();
     if (!info.isFile()) {
         showFailure(QStringLiteral("找不到曲谱文件“%1”。").arg(info.fileName()));
         return;

@@ -38,8 +38,8 @@ public:
     explicit ScoreView(QWidget *parent = nullptr);
     ~ScoreView() override;
 
-    // Reads the file (on a worker) and hands it to the page; a reason shows in the page instead
-    // when the file is missing, too large or unreadable.
+    // Reads the file (on a worker) and hands it to the page, in place of any file shown before; a
+    // reason shows in the page instead when the file is missing, too large or unreadable.
     void openFile(const QString &path, const QString &shownName = {});
 
     // What the page last told: the bars it drew, and why it could not show the file.
@@ -92,6 +92,7 @@ private:
 
     ScorePageBridge *bridge_;
     bool pageReady_ = false;
+    bool assetsMissing_ = false;
     QStringList waitingCalls_;
     QUrl fileAddress_;
     QString fileName_;
