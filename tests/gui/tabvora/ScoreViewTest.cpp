@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -192,18 +194,21 @@ TEST_F(ScoreViewTest, FavouritesOpenInTheViewOnADoubleClickAndTheButton) {
         {1, false, 3, {QStringLiteral("Flute Part")}},
         {1, true, 3, {QStringLiteral("Flute Part")}},
     };
-    TMediaForm favourites;
-    favourites.show();
+    // As the main window shows the favourites: modal, over the whole program.
+    TForm1 &main = openWindow();
+    auto favourites = std::make_unique<TMediaForm>(&main);
+    favourites->setWindowModality(Qt::ApplicationModal);
+    favourites->show();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
         if (c.byButton) {
             QTest::mouseClick(
-                favourites.DBGrid1->viewport(), Qt::LeftButton, {},
-                favourites.DBGrid1->visualItemRect(favourites.DBGrid1->item(c.row, 0)).center());
-            ASSERT_TRUE(favourites.ViewButton->isEnabled());
-            QTest::mouseClick(favourites.ViewButton, Qt::LeftButton);
+                favourites->DBGrid1->viewport(), Qt::LeftButton, {},
+                favourites->DBGrid1->visualItemRect(favourites->DBGrid1->item(c.row, 0)).center());
+            ASSERT_TRUE(favourites->ViewButton->isEnabled());
+            QTest::mouseClick(favourites->ViewButton, Qt::LeftButton);
         } else {
-            doubleClickRow(favourites, c.row);
+            doubleClickRow(*favourites, c.row);
         }
         ScoreView *view = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (view = openViews().value(0)) != nullptr; }, pageLoadLimit));
@@ -211,10 +216,26 @@ TEST_F(ScoreViewTest, FavouritesOpenInTheViewOnADoubleClickAndTheButton) {
         const QJsonObject shown = state(*view);
         EXPECT_EQ(shown.value(QStringLiteral("bars")).toInt(), c.bars);
         EXPECT_EQ(trackNames(shown), c.tracks);
-        // Kept by the window the favourites belong to, never modal; here the favourites have none.
+        // Kept by the main window, never modal, and not kept from the user by the modal favourites:
+        // a click reaches it.
+        EXPECT_EQ(view->parentWidget(), &main);
         EXPECT_FALSE(view->isModal());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->playerReady(); }, pageLoadLimit));
+        // Through the window system, where a modal window's blocking applies.
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {},
+                          view->CountInBox->mapTo(view, QPoint(8, view->CountInBox->height() / 2)));
+        EXPECT_TRUE(view->CountInBox->isChecked());
         delete view;
     }
+    // A view stays when the favourites close.
+    doubleClickRow(*favourites, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openViews().isEmpty(); }, pageLoadLimit));
+    const QPointer<ScoreView> kept = openViews().first();
+    favourites.reset();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_TRUE(rendered(*kept));
     // Nothing was handed to the desktop.
     for (const auto &call : dialogs->calls)
         EXPECT_NE(call.kind, QStringLiteral("document"));
@@ -318,7 +339,7 @@ TEST_F(ScoreViewTest, PlayingMovesThePlayerAndTheCursor) {
     EXPECT_EQ(view->PlayButton->text(), QStringLiteral("播放"));
 }
 
-TEST_F(ScoreViewTest, TheRenderedScoreIsExportedToPdf) {
+TEST_F(ScoreViewTest, TheRenderedScoreIsPrintedAndExportedToPdf) {
     std::unique_ptr<ScoreView> view(
         ScoreView::open(nullptr, writeFile(QStringLiteral("song.tex"), twoTracks)));
     ASSERT_TRUE(rendered(*view));
@@ -328,11 +349,29 @@ TEST_F(ScoreViewTest, TheRenderedScoreIsExportedToPdf) {
     QTest::mouseClick(view->PdfButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !written.isEmpty(); }, pageLoadLimit));
     EXPECT_TRUE(written.first().at(1).toBool());
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF-"));
-    EXPECT_TRUE(bytes.contains("/Type /Page") || bytes.contains("/Type/Page"));
+
+    // Printed, to a PDF printer chosen in the print dialog.
+    const QString printed = folder.file(QStringLiteral("printed.pdf"));
+    dialogs->modals.push_back([&](QDialog &dialog) {
+        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(printed);
+        return int(QDialog::Accepted);
+    });
+    QSignalSpy printFinished(view->ScoreBrowser, &QWebEngineView::printFinished);
+    QTest::mouseClick(view->PrintButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !printFinished.isEmpty(); }, pageLoadLimit));
+    EXPECT_TRUE(printFinished.first().at(0).toBool());
+
+    for (const QString &path : {pdf, printed}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF-")) << path.toStdString();
+        EXPECT_TRUE(bytes.contains("/Type /Page") || bytes.contains("/Type/Page")) << path.toStdString();
+    }
 }
 
 TEST_F(ScoreViewTest, TheFileMenuOpensAScoreWithoutStoringIt) {
