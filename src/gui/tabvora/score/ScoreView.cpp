@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +31,7 @@
 #include <QWindow>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
