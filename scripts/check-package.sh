@@ -44,7 +44,9 @@ for program in tabvora vireco; do
     done
 done
 for path in /usr/share/tabvora/Skin/ /usr/share/tabvora/sound/ /usr/share/tabvora/chords/guitar.json \
-    /usr/share/tabvora/help.html /usr/share/tabvora/gtpic.db; do
+    /usr/share/tabvora/help.html /usr/share/tabvora/gtpic.db /usr/share/tabvora/score/view.html \
+    /usr/share/tabvora/score/alphatab/alphaTab.min.js /usr/share/tabvora/score/alphatab/font/Bravura.woff2 \
+    /usr/share/tabvora/score/alphatab/soundfont/sonivox.sf2 /usr/share/tabvora/score/alphatab/LICENSE; do
     has "$path" || fail "missing $path"
 done
 grep -q ' /usr/share/tabvora/Skin/.' <<<"$listing" || fail "no skin in /usr/share/tabvora/Skin/"

@@ -4,8 +4,10 @@
 
 #include "ChordChart.h"
 #include "DrumKit.h"
+#include "HandlerGuard.h"
 #include "ObjectNames.h"
 #include "OnlineScoresModel.h"
+#include "OpenScoreFile.h"
 #include "PictureControl.h"
 #include "ServerAddress.h"
 #include "TStatusBar.h"
@@ -107,6 +109,10 @@ void TForm1::createMenus() {
     AddPicMenu =
         menuItem(F1, "AddPicMenu", QStringLiteral("添加曲谱(&A)"), QStringLiteral("添加曲谱到数据库中"));
     F1->addSeparator();
+    // A Guitar Pro or MusicXML file shown and played, without storing it anywhere.
+    QAction *openScore = menuItem(F1, "OpenScoreFileMenu", QStringLiteral("打开吉他谱文件…"),
+                                  QStringLiteral("在本程序中查看和播放吉他谱文件，不存入收藏夹"));
+    connect(openScore, &QAction::triggered, this, [this] { runGuarded([this] { openScoreFile(this); }); });
     SaveAsMenu = menuItem(F1, "SaveAsMenu", QStringLiteral("另存曲谱(&O)"), QStringLiteral("另存曲谱"));
     InFolderMenu =
         menuItem(F1, "InFolderMenu", QStringLiteral("导入曲谱(&I)"), QStringLiteral("从整个目录中导入曲谱"));

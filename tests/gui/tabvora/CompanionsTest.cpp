@@ -296,8 +296,11 @@ TEST_F(CompanionsTest, TheAboutBoxShowsTheProgramAndOpensTheHomePage) {
     TForm1 &window = openWindow();
     dialogs->modals.push_back([](QDialog &box) {
         EXPECT_EQ(box.windowTitle(), QStringLiteral(" 关于"));
-        EXPECT_EQ(box.size(), QSize(298, 213));
+        EXPECT_EQ(box.size(), QSize(298, 270));
         auto &about = dynamic_cast<TAboutBox &>(box);
+        EXPECT_TRUE(about.ThirdParty->text().contains(QStringLiteral("alphaTab 1.8.4（MPL-2.0）")));
+        EXPECT_TRUE(about.ThirdParty->text().contains(QStringLiteral("Bravura 字体（SIL OFL 1.1）")));
+        EXPECT_TRUE(about.ThirdParty->text().contains(QStringLiteral("SONiVOX 音色库（Apache-2.0）")));
         EXPECT_EQ(about.ProductName->text(), QStringLiteral("TabvoraV4.0"));
         EXPECT_EQ(about.Version->text(), QStringLiteral("版本：Version 4.0"));
         EXPECT_EQ(about.ProgramIcon->pixmap().size(), QSize(65, 65));

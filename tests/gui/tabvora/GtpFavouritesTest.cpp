@@ -228,8 +228,11 @@ TEST_F(GtpFavouritesTest, AnImportedFileIsStoredWholeWithItsTextsAsTyped) {
     w.BitBtn1->click();
     ASSERT_EQ(dialogs->calls.size(), 1u);
     EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("open"));
-    EXPECT_EQ(dialogs->calls[0].text, QStringLiteral("GuitarPro文件 (*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;)|"
-                                                     "*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;"));
+    EXPECT_EQ(
+        dialogs->calls[0].text,
+        QStringLiteral("GuitarPro文件 "
+                       "(*.gp;*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;)|*.gp;*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;|"
+                       "MusicXML 文件 (*.xml;*.musicxml;*.mxl)|*.xml;*.musicxml;*.mxl;|所有文件 (*.*)|*.*"));
     EXPECT_EQ(QDir::currentPath(),
               QFileInfo(folder.file(QStringLiteral("scores/it's mine"))).canonicalFilePath());
     EXPECT_EQ(boxes(w), (QStringList{QString(), QString(), QString()}));
@@ -462,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("tmp.gp5=yesterday")},
                   storedThree + QStringList{QStringLiteral("Copy|mine|again|.gp5=yesterday")},
                   {saved}}},
-        EdgeCase{"DoubleClickWritesTheCopyWithoutOpeningIt",
+        EdgeCase{"DoubleClickWritesTheCopyWithoutHandingItToTheDesktop",
                  {{Act::DoubleClickRow, {}, 1}},
                  {three,
                   0,

@@ -182,6 +182,7 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirCaptionsHintsAndVisibility) {
     TForm1 &window = openWindow();
     const MenuItem items[] = {
         {"AddPicMenu", "添加曲谱(&A)", "添加曲谱到数据库中", true},
+        {"OpenScoreFileMenu", "打开吉他谱文件…", "在本程序中查看和播放吉他谱文件，不存入收藏夹", true},
         {"SaveAsMenu", "另存曲谱(&O)", "另存曲谱", true},
         {"InFolderMenu", "导入曲谱(&I)", "从整个目录中导入曲谱", true},
         {"ExitMenu", "退出程序(&X)", "退出软件", true},

@@ -16,6 +16,9 @@
 #include <algorithm>
 
 namespace {
+// The original box's 213 pixels, and a line of third-party licences below its panel.
+constexpr int boxHeight = 270;
+
 QLabel *textLabel(QWidget *parent, const QString &text) {
     auto *label = new QLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -26,7 +29,7 @@ QLabel *textLabel(QWidget *parent, const QString &text) {
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral(" 关于"));
-    setFixedSize(298, 213);
+    setFixedSize(298, boxHeight);
     QFont boxFont(QStringLiteral("宋体"));
     boxFont.setPixelSize(13);
     setFont(boxFont);
@@ -81,9 +84,18 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     Label3->setGeometry(92, lineTop, 178, 17);
     connect(Label3, &QPushButton::clicked, this, guardedSlot(this, &TAboutBox::Label3Click));
 
+    // The score view's renderer, font and sounds come from others, under their own licences (the
+    // licence files are installed beside them, in score/alphatab/).
+    ThirdParty = named(textLabel(this, QStringLiteral("谱面显示：alphaTab 1.8.4（MPL-2.0）\n"
+                                                      "Bravura 字体（SIL OFL 1.1）\n"
+                                                      "SONiVOX 音色库（Apache-2.0）")),
+                       "ThirdParty");
+    ThirdParty->setGeometry(12, 176, 274, 54);
+    ThirdParty->setAccessibleName(QStringLiteral("第三方组件及许可证"));
+
     OKButton = named(new QPushButton(QStringLiteral("确 定"), this), "OKButton");
     OKButton->setDefault(true);
-    OKButton->setGeometry(111, 180, 75, 25);
+    OKButton->setGeometry(111, boxHeight - 33, 75, 25);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -95,7 +107,7 @@ void TAboutBox::showEvent(QShowEvent *event) {
 void TAboutBox::fitTheLink() {
     constexpr int linkWidth = 178;
     const int lacking = std::max(0, Label3->fontMetrics().horizontalAdvance(Label3->text()) + 4 - linkWidth);
-    setFixedSize(298 + lacking, 213);
+    setFixedSize(298 + lacking, boxHeight);
     outer_->resize(282 + lacking, 164);
     inner_->resize(274 + lacking, 156);
     Label3->resize(linkWidth + lacking, Label3->height());

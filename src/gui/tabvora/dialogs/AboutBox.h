@@ -6,7 +6,8 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The about box: the program picture, its name and version, the authors and the home page.
+// The about box: the program picture, its name and version, the authors, the home page, and the
+// third-party parts of the score view with their licences.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
     QLabel *ProductName;
     QLabel *Version;
     QPushButton *Label3;
+    QLabel *ThirdParty;
     QPushButton *OKButton;
 
 protected:

@@ -11,6 +11,7 @@
 #include "PictureFiles.h"
 #include "ProgramFolder.h"
 #include "RowIndicator.h"
+#include "ScoreView.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -95,8 +96,9 @@ FavouriteProgress progressIn(BusyWork &work, const QString &fileName) {
 
 } // namespace
 
-const QString TMediaForm::OpenDialog1Filter =
-    QStringLiteral("GuitarPro文件 (*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;)|*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;");
+const QString TMediaForm::OpenDialog1Filter = QStringLiteral(
+    "GuitarPro文件 (*.gp;*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;)|*.gp;*.gpx;*.gp5;*.gp4;*.gp3;*.gpt;*.tg;|"
+    "MusicXML 文件 (*.xml;*.musicxml;*.mxl)|*.xml;*.musicxml;*.mxl;|所有文件 (*.*)|*.*");
 
 TMediaForm::TMediaForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -131,7 +133,10 @@ TMediaForm::TMediaForm(QWidget *parent)
     Edit1 = named(new QLineEdit(this), "Edit1");
     BitBtn1 = button(this, "BitBtn1", QStringLiteral("导入"), true);
     BitBtn2 = button(this, "BitBtn2", QStringLiteral("保存"), false);
+    ViewButton = button(this, "ViewButton", QStringLiteral("在本程序中查看"), false);
+    ViewButton->setToolTip(QStringLiteral("在本程序中显示和播放这份曲谱（双击也可以）"));
     BitBtn4 = button(this, "BitBtn4", QStringLiteral("打开"), false);
+    BitBtn4->setToolTip(QStringLiteral("用系统中关联的程序打开这份曲谱"));
     BitBtn3 = button(this, "BitBtn3", QStringLiteral("删除"), false);
 
     // The choice of database engine is kept, out of sight: only the catalogue file is ever used.
@@ -156,7 +161,7 @@ TMediaForm::TMediaForm(QWidget *parent)
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton *each : {BitBtn1, BitBtn2, BitBtn4, BitBtn3})
+    for (QPushButton *each : {BitBtn1, BitBtn2, ViewButton, BitBtn4, BitBtn3})
         buttons->addWidget(each);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
@@ -172,6 +177,7 @@ TMediaForm::TMediaForm(QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, guardedSlot(this, &TMediaForm::BitBtn2Click));
     connect(BitBtn3, &QPushButton::clicked, this, guardedSlot(this, &TMediaForm::BitBtn3Click));
     connect(BitBtn4, &QPushButton::clicked, this, guardedSlot(this, &TMediaForm::BitBtn4Click));
+    connect(ViewButton, &QPushButton::clicked, this, guardedSlot(this, &TMediaForm::ViewButtonClick));
     connect(BitBtn5, &QPushButton::clicked, this, guardedSlot(this, &TMediaForm::BitBtn5Click));
     connect(DBGrid1, &QTableWidget::cellClicked, this,
             [this] { runGuarded([this] { DBGrid1CellClick(); }); });
@@ -207,7 +213,7 @@ db::Connection &TMediaForm::catalogue() {
 }
 
 QList<QWidget *> TMediaForm::commandSurfaces() const {
-    return {ComboBox2, Edit3, BitBtn5, DBGrid1, BitBtn1, BitBtn2, BitBtn4, BitBtn3};
+    return {ComboBox2, Edit3, BitBtn5, DBGrid1, BitBtn1, BitBtn2, ViewButton, BitBtn4, BitBtn3};
 }
 
 void TMediaForm::FormCreate() {
@@ -292,6 +298,7 @@ void TMediaForm::BitBtn2Click() {
 void TMediaForm::DBGrid1CellClick() {
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
+    ViewButton->setEnabled(true);
     const int row = DBGrid1->currentRow();
     if (row < 0)
         return;
@@ -342,6 +349,7 @@ void TMediaForm::copyCurrentFavourite(std::function<void()> then) {
                 return;
             unitState().pendingExtension = *extension;
             BitBtn4->setEnabled(true);
+            ViewButton->setEnabled(true);
             unitState().pendingFile = copy;
             Edit2->setText(name);
             ComboBox1->setCurrentText(category);
@@ -362,7 +370,19 @@ void TMediaForm::BitBtn4Click() {
 }
 
 void TMediaForm::DBGrid1DblClick() {
-    copyCurrentFavourite([this] { BitBtn3->setEnabled(false); });
+    copyCurrentFavourite([this] {
+        BitBtn3->setEnabled(false);
+        viewPendingFile();
+    });
+}
+
+void TMediaForm::ViewButtonClick() {
+    copyCurrentFavourite([this] { viewPendingFile(); });
+}
+
+void TMediaForm::viewPendingFile() {
+    // The view reads the copy once, on opening: a later open may overwrite it.
+    ScoreView::open(this, unitState().pendingFile, unitState().currentName);
 }
 
 bool TMediaForm::FileInUse(const QString &path) {

@@ -16,8 +16,8 @@ class QTableWidget;
 struct Favourite;
 
 // The GTP favourites: Guitar Pro and TuxGuitar files kept whole in the catalogue file, each with a
-// name, a category and a remark; listed, filtered by category, found by name, opened in the
-// desktop's program for their type, and deleted.
+// name, a category and a remark; listed, filtered by category, found by name, viewed and played in
+// the program's own score view or opened in the desktop's program for their type, and deleted.
 class TMediaForm : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +44,8 @@ public:
     void BitBtn2Click();
     void DBGrid1CellClick();
     void BitBtn4Click();
+    // Shows the current favourite in the score view, as a double-click does.
+    void ViewButtonClick();
     void DBGrid1DblClick();
     void BitBtn3Click();
     void BitBtn5Click();
@@ -57,7 +59,7 @@ public:
     QLineEdit *Edit2;
     QComboBox *ComboBox1;
     QLineEdit *Edit1;
-    QPushButton *BitBtn1, *BitBtn2, *BitBtn4, *BitBtn3;
+    QPushButton *BitBtn1, *BitBtn2, *ViewButton, *BitBtn4, *BitBtn3;
     QRadioButton *RadioButton1, *RadioButton2;
 
 private:
@@ -74,6 +76,8 @@ private:
     void clearBoxes();
     // The song information of the row's file as the row's tooltip.
     void ShowSongInfo(int row);
+    // The temporary copy just written, in a score view beside this window.
+    void viewPendingFile();
 
     std::optional<db::Connection> catalogue_;
 };
