@@ -461,7 +461,12 @@ void TForm1::RemoveFromSetListClick() {
     ids.erase(ids.begin() + row);
     setlists::storeEntries(session->connection(), listId, ids);
     reloadSetLists();
-    SetListView->setCurrentRow(std::min(row, SetListView->count() - 1));
+    {
+        const QSignalBlocker quiet(SetListView);
+        SetListView->setCurrentRow(std::min(row, SetListView->count() - 1));
+    }
+    // The row that takes the removed one's place is shown, even where the row number stays.
+    SetListViewChange();
 }
 
 void TForm1::MoveInSetList(int steps) {

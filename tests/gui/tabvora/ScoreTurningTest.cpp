@@ -83,6 +83,11 @@ TEST_F(ScoreTurningTest, PageDownAtTheEndTurnsToTheNextBookmarkAndPageUpAtTheTop
     inBrowser([&](TForm3 &browser) {
         ran = true;
         EXPECT_EQ(caption(browser), QStringLiteral("Alpha  1 / 4"));
+        // The first caption comes while the window still grows to the screen; it stays centred.
+        browser.resize(900, 600);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(browser.rect().contains(browser.TurnCaption->geometry()));
+        EXPECT_NEAR(browser.TurnCaption->geometry().center().x(), browser.width() / 2, 2);
         // Not at the end: a screen down.
         press(browser, Qt::Key_PageDown);
         EXPECT_GT(bar(browser)->value(), 0);

@@ -113,6 +113,8 @@ TEST_F(SetListsTest, ASetListSurvivesARestartAndADeletedScore) {
     const std::vector<std::vector<QByteArray>> expected{
         {"周五演出", "Cantaloupe"}, {"周五演出", "Autumn"}, {"周五演出", "Bossa"}};
     EXPECT_EQ(storedEntries(), expected);
+    // The entry taking its row is the one shown.
+    EXPECT_EQ(form->shownNodeId, ids[1]);
 
     // Bossa deleted from the tree.
     form->VFmenu->trigger();

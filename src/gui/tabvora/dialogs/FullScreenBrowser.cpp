@@ -342,6 +342,7 @@ void TForm3::fitCanvas() {
 void TForm3::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     placePicture();
+    placeCaption();
 }
 
 void TForm3::SpeedButton1Click() {

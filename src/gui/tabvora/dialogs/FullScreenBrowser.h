@@ -105,7 +105,7 @@ public:
     // The upper half of the later score on a half page, below the lower half of Image1.
     TImage *NextImage;
     // The score's name and its place in the list, shown for a moment after each turn.
-    QLabel *TurnCaption;
+    QLabel *TurnCaption = nullptr;
     QTimer *CaptionTimer;
 
 signals:
@@ -135,6 +135,7 @@ private:
     void leaveHalfPage();
     void showCaption(const QString &text);
     void showPlaceCaption();
+    void placeCaption();
     void updateHint();
     // Pressing one switch of the group releases the other without running its click handling.
     void releaseOther(QToolButton *pressed);

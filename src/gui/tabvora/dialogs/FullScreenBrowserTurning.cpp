@@ -155,11 +155,18 @@ void TForm3::showPlaceCaption() {
 void TForm3::showCaption(const QString &text) {
     TurnCaption->setText(text.trimmed());
     TurnCaption->adjustSize();
-    const QRect area = ScrollBox1->geometry();
-    TurnCaption->move(area.x() + (area.width() - TurnCaption->width()) / 2, area.y() + 24);
+    placeCaption();
     TurnCaption->raise();
     TurnCaption->setVisible(true);
     CaptionTimer->start();
+}
+
+// Centred on the window, not on the picture's box: the first caption comes before the window has
+// grown to the screen and its layout has caught up.
+void TForm3::placeCaption() {
+    if (!TurnCaption)
+        return;
+    TurnCaption->move((width() - TurnCaption->width()) / 2, ScrollBox1->y() + 24);
 }
 
 void TForm3::CaptionTimerTimer() {
