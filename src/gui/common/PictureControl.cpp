@@ -23,6 +23,8 @@ void TImage::setPicture(QImage picture) {
 void TImage::clearPicture() {
     picture_ = QImage();
     shrunk_ = QImage();
+    // Nothing to scroll to: a scroll area around the control drops its bars.
+    resize(0, 0);
     update();
 }
 

@@ -89,6 +89,11 @@ TEST_F(ViewModesTest, TheChosenModeSizesEveryPictureAndIsKeptAcrossARestart) {
     EXPECT_EQ(window.Image1->height(), 1800 * window.Image1->width() / 600);
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
 
+    // A folder shows no picture, and leaves nothing to scroll.
+    select(QStringLiteral("Songs"));
+    EXPECT_FALSE(window.Image1->hasPicture());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
     // The next picture selected is fitted too, and sits in the middle of the height.
     select(QStringLiteral("Wide"));
     EXPECT_EQ(window.Image1->width(), area->viewport()->width());
