@@ -46,6 +46,10 @@ struct Layer {
 // unknown record answers nothing rather than a partial layer.
 QByteArray encodeLayer(const Layer &layer);
 std::optional<Layer> decodeLayer(const QByteArray &bytes);
+// Rounds a mark's numbers as storing does (coordinates are kept as 32-bit floats) and drops
+// pressures that do not match the points one for one, so that a layer held in memory compares
+// equal to the same layer read back.
+void roundToStored(Mark &mark);
 
 // The area a mark covers in picture coordinates, its width included: what a repaint or an eraser
 // hit test needs.

@@ -1,11 +1,19 @@
 #include "LibraryExport.h"
 
+#include "AnnotationPainter.h"
+#include "AnnotationStore.h"
 #include "TreeRows.h"
+
+#include <QBuffer>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -127,11 +135,52 @@ QString makeDirectory(DirectoryNames &names, const QString &name) {
     }
 }
 
+// As many pixels as the viewer shows at most: a picture claiming more shows no marks either.
+constexpr qint64 largestMarkedPixels = qint64(64) << 20;
+
+const QString overlaySuffix = QStringLiteral(".标注.png");
+const QString annotatedCopySuffix = QStringLiteral(".带标注.png");
+
+QByteArray pngOf(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        fail(QStringLiteral("无法生成标注图片: %1").arg(writer.errorString()));
+    return bytes;
+}
+
+// A picture decoded as the viewer shows it: by its content, without turning it as its metadata
+// asks, so that the marks' picture coordinates fall on the same pixels. Null when it cannot be read.
+QImage decodedPicture(const QByteArray &bytes, QSize *sizeOnly) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    if (sizeOnly) {
+        *sizeOnly = reader.size();
+        return {};
+    }
+    return reader.read();
+}
+
+// The marks to write beside a picture; empty when it has none. A picture whose marks cannot be
+// read, or whose size cannot be, is named in the report and exported without them.
+struct PictureMarks {
+    annotations::Layer layer;
+    QSize size;
+};
+
 class Exporter {
 public:
-    Exporter(db::Connection &library, const QSet<int> &leftOut, ExportObserver &observer)
-        : leftOut_(leftOut), observer_(observer),
+    Exporter(db::Connection &library, const QSet<int> &leftOut, ExportObserver &observer,
+             const ExportOptions &options)
+        : library_(library), leftOut_(leftOut), observer_(observer), options_(options),
           read_(library.prepare("SELECT Ext, Pic, Note FROM PData WHERE ID = ?1")) {
+        for (const int id : annotations::annotatedNodes(library))
+            annotated_.insert(id);
         for (const TreeRow &row : readTreeRows(library))
             rows_[row.PID].push_back(row);
         for (auto &siblings : rows_)
@@ -172,24 +221,83 @@ public:
                 continue; // deleted meanwhile
             const QString extension = safeExtension(read_.text(0));
             const QString note = read_.text(2);
+            const QByteArray picture = read_.blob(1);
+            const PictureMarks marks = marksOf(row, picture, report);
+            const bool withMarks = !marks.layer.marks.empty();
             QStringList suffixes{extension};
             if (!note.isEmpty())
                 suffixes << QStringLiteral(".txt");
+            if (withMarks) {
+                suffixes << overlaySuffix;
+                if (options_.annotatedCopies)
+                    suffixes << annotatedCopySuffix;
+            }
             const QString stem = names.take(exportFileName(row.FName), suffixes);
             observer_.writing(stem + extension, report.pictures + 1, report.total);
-            writeNewFile(QDir(directory).filePath(stem + extension), read_.blob(1));
+            writeNewFile(QDir(directory).filePath(stem + extension), picture);
             ++report.pictures;
             if (!note.isEmpty()) {
                 writeNewFile(QDir(directory).filePath(stem + QStringLiteral(".txt")), note.toUtf8());
                 ++report.notes;
             }
+            if (withMarks)
+                writeMarks(QDir(directory).filePath(stem), picture, marks, row.FName, report);
         }
         return true;
     }
 
 private:
+    PictureMarks marksOf(const TreeRow &row, const QByteArray &picture, ExportReport &report) {
+        if (!annotated_.contains(row.ID))
+            return {};
+        annotations::StoredLayer stored = annotations::readLayer(library_, row.ID);
+        PictureMarks marks;
+        if (!stored.damaged && !stored.layer.marks.empty())
+            decodedPicture(picture, &marks.size);
+        if (stored.damaged || (!stored.layer.marks.empty() &&
+                               (marks.size.isEmpty() ||
+                                qint64(marks.size.width()) * marks.size.height() > largestMarkedPixels))) {
+            report.marksLeftOut << row.FName;
+            return {};
+        }
+        marks.layer = std::move(stored.layer);
+        return marks;
+    }
+
+    // The overlay, and the copy with the marks drawn in when asked for. A copy whose picture cannot
+    // be decoded is left out, and the score named.
+    void writeMarks(const QString &stemPath, const QByteArray &picture, const PictureMarks &marks,
+                    const QString &name, ExportReport &report) {
+        QImage overlay(marks.size, QImage::Format_ARGB32_Premultiplied);
+        if (overlay.isNull())
+            fail(QStringLiteral("内存不足, 无法生成“%1”的标注图片").arg(name));
+        overlay.fill(Qt::transparent);
+        {
+            QPainter painter(&overlay);
+            annotations::paintLayer(painter, marks.layer, {});
+        }
+        writeNewFile(stemPath + overlaySuffix, pngOf(overlay));
+        ++report.overlays;
+        if (!options_.annotatedCopies)
+            return;
+        QImage copy = decodedPicture(picture, nullptr);
+        if (copy.isNull()) {
+            report.marksLeftOut << name;
+            return;
+        }
+        copy.convertTo(copy.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        {
+            QPainter painter(&copy);
+            annotations::paintLayer(painter, marks.layer, {});
+        }
+        writeNewFile(stemPath + annotatedCopySuffix, pngOf(copy));
+    }
+
+    db::Connection &library_;
     const QSet<int> &leftOut_;
     ExportObserver &observer_;
+    const ExportOptions &options_;
+    QSet<int> annotated_;
     db::Statement read_;
     QHash<int, std::vector<TreeRow>> rows_;
 };
@@ -221,7 +329,7 @@ QString exportFileName(const QString &name) {
 }
 
 ExportReport exportFolder(db::Connection &library, int folderId, const QString &targetDirectory,
-                          const QSet<int> &leftOut, ExportObserver &observer) {
+                          const QSet<int> &leftOut, ExportObserver &observer, const ExportOptions &options) {
     QString folderName;
     {
         db::Statement folder = library.prepare("SELECT FName FROM PData WHERE ID = ?1 AND Folder <> 0");
@@ -232,7 +340,7 @@ ExportReport exportFolder(db::Connection &library, int folderId, const QString &
     }
     if (!QFileInfo(targetDirectory).isDir())
         fail(QStringLiteral("目录 \"%1\" 不存在").arg(QDir::toNativeSeparators(targetDirectory)));
-    Exporter exporter(library, leftOut, observer);
+    Exporter exporter(library, leftOut, observer, options);
     ExportReport report;
     report.total = exporter.picturesBelow(folderId);
     DirectoryNames top(targetDirectory);

@@ -4,13 +4,15 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // Writing a folder of the library out as files: the folder becomes a directory in the directory
 // chosen, each folder below it a directory, each picture a file holding its stored bytes with its
 // stored extension, and a picture's note, when it is not empty, a ".txt" file of the same name
 // beside it (UTF-8). Names are made safe for the file systems a user copies to (exportFileName)
 // and unique in their directory, without regard to case, by " (2)", " (3)"...; nothing that exists
-// is ever overwritten.
+// is ever overwritten. A picture with marks written over it also gets "<name>.标注.png": the marks
+// alone on a transparent picture of its size, to lay over it.
 
 // What an export tells and asks as it goes; it runs on a worker and calls these there.
 class ExportObserver {
@@ -22,12 +24,20 @@ public:
     virtual void writing(const QString &fileName, int number, int total) = 0;
 };
 
+struct ExportOptions {
+    // Also "<name>.带标注.png" for a picture with marks: a copy of it with the marks drawn in.
+    bool annotatedCopies = false;
+};
+
 struct ExportReport {
     QString directory; // the directory made for the folder
     int pictures = 0;  // pictures written
     int notes = 0;     // notes written beside them
+    int overlays = 0;  // pictures whose marks were written beside them
     int total = 0;     // pictures the export holds
     bool cancelled = false;
+    // Scores exported without their marks: the stored marks or the picture could not be read.
+    QStringList marksLeftOut;
 };
 
 // name as a file or directory name that Windows, macOS and Linux all accept: no path separators,
@@ -41,4 +51,5 @@ QString exportFileName(const QString &name);
 // also after a cancel. Throws, keeping the files already written, when the folder has no row or a
 // file cannot be written (a file cut short by the failure is removed).
 ExportReport exportFolder(db::Connection &library, int folderId, const QString &targetDirectory,
-                          const QSet<int> &leftOut, ExportObserver &observer);
+                          const QSet<int> &leftOut, ExportObserver &observer,
+                          const ExportOptions &options = {});

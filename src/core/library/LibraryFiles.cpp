@@ -1,5 +1,6 @@
 #include "LibraryFiles.h"
 
+#include "AnnotationStore.h"
 #include "SetLists.h"
 
 #include <QFileInfo>
@@ -66,6 +67,7 @@ db::Connection openLibrary(const QString &path, const QByteArray &key) {
     connection.exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;");
     connection.exec(libraryIndexes);
     setlists::createTables(connection);
+    annotations::createTables(connection);
     return connection;
 }
 

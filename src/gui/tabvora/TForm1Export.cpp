@@ -113,6 +113,9 @@ void TForm1::ExportScoresMenuClick() {
             if (!leftOutNames.isEmpty())
                 text += QStringLiteral("\n\n没有输入密码的加密目录没有导出: ") +
                         leftOutNames.join(QStringLiteral("、"));
+            if (!report.marksLeftOut.isEmpty())
+                text += QStringLiteral("\n\n这些曲谱的标注已损坏或无法读取, 导出时没有带上标注: ") +
+                        report.marksLeftOut.join(QStringLiteral("、"));
             showInformation(text);
         });
 }

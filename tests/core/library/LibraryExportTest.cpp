@@ -1,5 +1,6 @@
 #include "LibraryExport.h"
 
+#include "AnnotationStore.h"
 #include "LibraryBuilder.h"
 #include "LibraryFiles.h"
 #include "RawLibraryReader.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,92 @@ TEST_F(LibraryExportTest, RefusesWhatIsNoFolder) {
     EXPECT_THROW(exportFolder(library, top, target.filePath(QStringLiteral("missing")), {}, observer),
                  std::runtime_error);
     EXPECT_TRUE(QDir(target.path()).isEmpty());
+}
+
+// A picture as Qt's own reader decodes a written file, with the format the reader found.
+QImage readImage(const QString &path, QByteArray *format = nullptr) {
+    QImageReader reader(path);
+    if (format)
+        *format = reader.format();
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A picture with marks is written with an overlay of its size beside it, and on request with a copy
+// that has them drawn in; a picture whose marks cannot be read is written alone and named.
+TEST(LibraryExportMarksTest, MarkedPicturesGetAnOverlayAndOnRequestAMarkedCopy) {
+    TempProgramFolder folder;
+    QTemporaryDir target;
+    int marked = 0, page = 0, pageAgain = 0, damaged = 0;
+    annotations::Layer layer;
+    annotations::Mark stroke;
+    stroke.colour = 0xffff0000;
+    stroke.width = 6;
+    stroke.points = {{10, 40}, {110, 40}};
+    layer.marks.push_back(stroke);
+    {
+        LibraryBuilder library(folder.libraryPath());
+        marked = library.folder(0, QStringLiteral("Marked"));
+        page = library.picture(marked, QStringLiteral("Page"), QStringLiteral(".jpg"),
+                               encodedPicture(QSize(120, 80), "JPG"));
+        pageAgain = library.picture(marked, QStringLiteral("Page"), QStringLiteral(".png"),
+                                    encodedPicture(QSize(120, 80), "PNG"));
+        damaged = library.picture(marked, QStringLiteral("Damaged"), QStringLiteral(".png"),
+                                  encodedPicture(QSize(50, 50), "PNG"));
+        library.picture(marked, QStringLiteral("Plain"), QStringLiteral(".png"),
+                        encodedPicture(QSize(50, 50), "PNG"));
+        for (const int id : {page, pageAgain, damaged})
+            annotations::writeLayer(library.connection(), id, layer);
+        library.connection()
+            .prepare("UPDATE Annotations SET Data = x'00' WHERE NodeID = ?1")
+            .bind(1, damaged)
+            .run();
+    }
+    db::Connection library = openLibrary(folder.libraryPath());
+    for (const bool copies : {false, true}) {
+        RecordingObserver observer;
+        const ExportReport report = exportFolder(library, marked, target.path(), {}, observer,
+                                                 ExportOptions{.annotatedCopies = copies});
+        EXPECT_EQ(report.pictures, 4);
+        EXPECT_EQ(report.overlays, 2);
+        EXPECT_EQ(report.marksLeftOut, QStringList{QStringLiteral("Damaged")});
+        QStringList names;
+        for (const auto &[name, bytes] : filesBelow(report.directory))
+            names << name;
+        // Each picture's name as its note, written beside it.
+        QStringList expected{QStringLiteral("Damaged.png"),       QStringLiteral("Damaged.txt"),
+                             QStringLiteral("Page (2).png"),      QStringLiteral("Page (2).txt"),
+                             QStringLiteral("Page (2).标注.png"), QStringLiteral("Page.jpg"),
+                             QStringLiteral("Page.txt"),          QStringLiteral("Page.标注.png"),
+                             QStringLiteral("Plain.png"),         QStringLiteral("Plain.txt")};
+        if (copies)
+            expected << QStringLiteral("Page (2).带标注.png") << QStringLiteral("Page.带标注.png");
+        expected.sort();
+        names.sort();
+        EXPECT_EQ(names.join(u'|'), expected.join(u'|'));
+
+        const QDir written(report.directory);
+        for (const char *name : {"Page.标注.png", "Page (2).标注.png"}) {
+            QByteArray format;
+            const QImage overlay = readImage(written.filePath(QString::fromUtf8(name)), &format);
+            EXPECT_EQ(format, "png");
+            EXPECT_EQ(overlay.size(), QSize(120, 80));
+            EXPECT_EQ(overlay.pixel(60, 40), 0xffff0000u) << name;
+            EXPECT_EQ(overlay.pixel(60, 20), 0u) << name;
+            EXPECT_EQ(overlay.pixel(60, 46), 0u) << name;
+        }
+        if (!copies)
+            continue;
+        for (const char *name : {"Page.jpg", "Page (2).png"}) {
+            const QString stem = QString::fromUtf8(name).section(QLatin1Char('.'), 0, 0);
+            const QImage picture = readImage(written.filePath(QString::fromUtf8(name)));
+            QByteArray format;
+            const QImage copy = readImage(written.filePath(stem + QStringLiteral(".带标注.png")), &format);
+            EXPECT_EQ(format, "png");
+            ASSERT_EQ(copy.size(), picture.size());
+            EXPECT_EQ(copy.pixel(60, 40), 0xffff0000u) << name;
+            EXPECT_EQ(copy.pixel(60, 20), picture.pixel(60, 20)) << name;
+        }
+    }
 }
 
 } // namespace
