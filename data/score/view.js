@@ -97,6 +97,21 @@
                 scrollElement: 'html,body',
             },
         });
+        // alphaTab makes a song's MIDI as it loads it, even with the player off, and twice over: that
+        // comes before the first bar is drawn. It is made once here, and only when the player is on
+        // (the player makes it itself as it starts).
+        const makeMidi = api.loadMidiForScore.bind(api);
+        let midiMadeFor = null;
+        api.loadMidiForScore = () => {
+            if (api.settings.player.playerMode === alphaTab.PlayerMode.Disabled || midiMadeFor === api.score)
+                return;
+            midiMadeFor = api.score;
+            // Only a second call in the same turn is the same work: a later one follows changed settings.
+            queueMicrotask(() => {
+                midiMadeFor = null;
+            });
+            makeMidi();
+        };
         api.scoreLoaded.on(loaded => {
             score = loaded;
             tell('scoreLoaded', {
@@ -160,15 +175,14 @@
                     fail('无法读取曲谱文件。');
                     return;
                 }
+                // alphaTab could not start: the page says why already.
+                if (!api)
+                    return;
                 try {
-                    if (api) {
-                        // Another file in the same view: the player follows the new song.
-                        failure = '';
-                        renderedBars = 0;
-                        scoreBox.hidden = false;
-                    } else {
-                        createApi();
-                    }
+                    // Another file in the same view: the player follows the new song.
+                    failure = '';
+                    renderedBars = 0;
+                    scoreBox.hidden = false;
                     // Refused at once when no reader knows the file; the error event may have said so already.
                     if (!api.load(new Uint8Array(request.response), [0]) && !failure)
                         fail(reasonOf({type: alphaTab.AlphaTabErrorType.Format}));
@@ -281,5 +295,11 @@
             return btoa(text);
         },
     };
+    // Made before any file comes, so its font loads while the window reads the file.
+    try {
+        createApi();
+    } catch (error) {
+        fail(reasonOf(error));
+    }
     tell('pageReady');
 })();
