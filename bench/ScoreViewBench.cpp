@@ -14,6 +14,7 @@
 #include "ScorePage.h"
 #include "ScoreView.h"
 #include "TempProgramFolder.h"
+#include "WebEngineStart.h"
 
 #include <QApplication>
 #include <QDir>
@@ -210,9 +211,8 @@ BENCHMARK(BM_RenderInOpenView)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine started as the program starts it.
+    prepareWebEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
