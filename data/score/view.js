@@ -10,6 +10,8 @@
     let api = null;
     let score = null;
     let renderedBars = 0;
+    // Drawings on the page as the window heard the score was shown.
+    let drawnWhenTold = 0;
     let playing = false;
     let playerReady = false;
     let shownSecond = -1;
@@ -88,8 +90,7 @@
             core: {fontDirectory: assets + 'font/', logLevel: 'warning', useWorkers: false},
             display: {layoutMode: alphaTab.LayoutMode.Page, staveProfile: alphaTab.StaveProfile.Default},
             player: {
-                // Started once the first page is drawn (see postRenderFinished): its worker and sound
-                // font would otherwise compete with the drawing for the processor.
+                // Started once the first page is drawn (see tellRendered).
                 playerMode: alphaTab.PlayerMode.Disabled,
                 soundFont: assets + 'soundfont/sonivox.sf2',
                 enableCursor: true,
@@ -122,17 +123,43 @@
                 bars: loaded.masterBars.length,
             });
         });
-        api.renderStarted.on(() => {
-            if (!failure)
-                messageBox.hidden = true;
-        });
-        api.postRenderFinished.on(() => {
+        // The score is laid out whole first; the parts on screen are drawn after that, as they come
+        // into sight. The window hears of it once both are done: the first page is then on screen.
+        let laidOut = false;
+        let drawn = false;
+        let told = false;
+        let lateDrawing = 0;
+        function tellRendered() {
+            if (told)
+                return;
+            told = true;
+            window.clearTimeout(lateDrawing);
+            // Started only now: its worker and sound font would compete with the drawing for the processor.
             if (api.settings.player.playerMode === alphaTab.PlayerMode.Disabled) {
                 api.settings.player.playerMode = alphaTab.PlayerMode.EnabledSynthesizer;
                 api.updateSettings();
             }
             renderedBars = countRenderedBars();
+            drawnWhenTold = scoreBox.querySelectorAll('svg').length;
             tell('rendered', renderedBars);
+        }
+        api.renderStarted.on(() => {
+            if (!failure)
+                messageBox.hidden = true;
+            laidOut = drawn = told = false;
+        });
+        api.renderer.partialRenderFinished.on(() => {
+            drawn = true;
+            if (laidOut)
+                tellRendered();
+        });
+        api.postRenderFinished.on(() => {
+            laidOut = true;
+            if (drawn)
+                tellRendered();
+            else
+                // Nothing in sight to draw (a view out of sight): the layout is all there is.
+                lateDrawing = window.setTimeout(tellRendered, 1000);
         });
         api.error.on(error => fail(reasonOf(error)));
         api.beatMouseUp.on(() => {
@@ -269,6 +296,7 @@
         state() {
             return {
                 bars: renderedBars,
+                drawnWhenTold: drawnWhenTold,
                 tracks: score ? score.tracks.map(track => track.name || '') : [],
                 shown: api ? api.tracks.map(track => track.index) : [],
                 message: messageBox.hidden ? '' : messageBox.textContent,

@@ -170,6 +170,8 @@ TEST_F(ScoreViewTest, AnAlphaTexFileShowsItsSongBarsAndTracks) {
     ASSERT_TRUE(rendered(*view)) << view->failure().toStdString();
     const QJsonObject shown = state(*view);
     EXPECT_EQ(shown.value(QStringLiteral("bars")).toInt(), 4);
+    // Told once the first page is drawn, not only laid out.
+    EXPECT_GT(shown.value(QStringLiteral("drawnWhenTold")).toInt(), 0);
     EXPECT_EQ(trackNames(shown), (QStringList{QStringLiteral("Lead Guitar"), QStringLiteral("Bass Line")}));
     EXPECT_EQ(shown.value(QStringLiteral("message")).toString(), QString());
     EXPECT_EQ(view->SongLabel->text(), QStringLiteral("Morning Song — The Testers — First Light"));
