@@ -2,6 +2,8 @@
 // "rendered" report):
 //  - OpenViewAndRender: a new view from the call on, its web page loaded and started included (the
 //    web engine itself already running, as it is after the program's first view);
+//  - OpenViewOnSparePage: the same, from a window that had a page loaded ahead as the favourites do
+//    when they open (the time between opening them and choosing a file is left out);
 //  - RenderInOpenView: the file opened again in a view whose page is loaded: reading, handing over,
 //    parsing and laying out the score and drawing its first page;
 // and the memory of the web engine's processes (this process's descendants: zygotes, the audio
@@ -9,14 +11,17 @@
 // sizes, which counts the pages they share once per process, and the sum of their proportional sizes.
 #include "BenchSupport.h"
 #include "GuitarProFiles.h"
+#include "ScorePage.h"
 #include "ScoreView.h"
 #include "TempProgramFolder.h"
+#include "WebEngineStart.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +153,40 @@ void BM_OpenViewAndRender(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenViewAndRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_OpenViewOnSparePage(benchmark::State &state) {
+    const ScoreFile file;
+    startWebEngine(file.path());
+    QWidget favourites;
+    int drawn = 0;
+    Memory memory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScorePage::prepareSpare(&favourites);
+        if (!waitFor([] { return ScorePage::spare() && ScorePage::spare()->isReady(); })) {
+            state.SkipWithError("the spare page did not start");
+            return;
+        }
+        state.ResumeTiming();
+        std::unique_ptr<ScoreView> view(ScoreView::open(&favourites, file.path()));
+        if (!rendered(*view)) {
+            state.SkipWithError(view->failure().toStdString().c_str());
+            return;
+        }
+        state.PauseTiming();
+        drawn = view->renderedBars();
+        waitFor([&] { return view->playerReady(); });
+        const Memory now = childrenMemory();
+        memory.resident = std::max(memory.resident, now.resident);
+        memory.proportional = std::max(memory.proportional, now.proportional);
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bars_drawn"] = drawn;
+    state.counters["web_engine_rss_MB"] = memory.resident;
+    state.counters["web_engine_pss_MB"] = memory.proportional;
+}
+BENCHMARK(BM_OpenViewOnSparePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_RenderInOpenView(benchmark::State &state) {
     const ScoreFile file;
     startWebEngine(file.path());
@@ -172,9 +211,8 @@ BENCHMARK(BM_RenderInOpenView)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine started as the program starts it.
+    prepareWebEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

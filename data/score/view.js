@@ -10,6 +10,8 @@
     let api = null;
     let score = null;
     let renderedBars = 0;
+    // Drawings on the page as the window heard the score was shown.
+    let drawnWhenTold = 0;
     let playing = false;
     let playerReady = false;
     let shownSecond = -1;
@@ -88,8 +90,7 @@
             core: {fontDirectory: assets + 'font/', logLevel: 'warning', useWorkers: false},
             display: {layoutMode: alphaTab.LayoutMode.Page, staveProfile: alphaTab.StaveProfile.Default},
             player: {
-                // Started once the first page is drawn (see postRenderFinished): its worker and sound
-                // font would otherwise compete with the drawing for the processor.
+                // Started once the first page is drawn (see tellRendered).
                 playerMode: alphaTab.PlayerMode.Disabled,
                 soundFont: assets + 'soundfont/sonivox.sf2',
                 enableCursor: true,
@@ -97,6 +98,21 @@
                 scrollElement: 'html,body',
             },
         });
+        // alphaTab makes a song's MIDI as it loads it, even with the player off, and twice over: that
+        // comes before the first bar is drawn. It is made once here, and only when the player is on
+        // (the player makes it itself as it starts).
+        const makeMidi = api.loadMidiForScore.bind(api);
+        let midiMadeFor = null;
+        api.loadMidiForScore = () => {
+            if (api.settings.player.playerMode === alphaTab.PlayerMode.Disabled || midiMadeFor === api.score)
+                return;
+            midiMadeFor = api.score;
+            // Only a second call in the same turn is the same work: a later one follows changed settings.
+            queueMicrotask(() => {
+                midiMadeFor = null;
+            });
+            makeMidi();
+        };
         api.scoreLoaded.on(loaded => {
             score = loaded;
             tell('scoreLoaded', {
@@ -107,17 +123,43 @@
                 bars: loaded.masterBars.length,
             });
         });
-        api.renderStarted.on(() => {
-            if (!failure)
-                messageBox.hidden = true;
-        });
-        api.postRenderFinished.on(() => {
+        // The score is laid out whole first; the parts on screen are drawn after that, as they come
+        // into sight. The window hears of it once both are done: the first page is then on screen.
+        let laidOut = false;
+        let drawn = false;
+        let told = false;
+        let lateDrawing = 0;
+        function tellRendered() {
+            if (told)
+                return;
+            told = true;
+            window.clearTimeout(lateDrawing);
+            // Started only now: its worker and sound font would compete with the drawing for the processor.
             if (api.settings.player.playerMode === alphaTab.PlayerMode.Disabled) {
                 api.settings.player.playerMode = alphaTab.PlayerMode.EnabledSynthesizer;
                 api.updateSettings();
             }
             renderedBars = countRenderedBars();
+            drawnWhenTold = scoreBox.querySelectorAll('svg').length;
             tell('rendered', renderedBars);
+        }
+        api.renderStarted.on(() => {
+            if (!failure)
+                messageBox.hidden = true;
+            laidOut = drawn = told = false;
+        });
+        api.renderer.partialRenderFinished.on(() => {
+            drawn = true;
+            if (laidOut)
+                tellRendered();
+        });
+        api.postRenderFinished.on(() => {
+            laidOut = true;
+            if (drawn)
+                tellRendered();
+            else
+                // Nothing in sight to draw (a view out of sight): the layout is all there is.
+                lateDrawing = window.setTimeout(tellRendered, 1000);
         });
         api.error.on(error => fail(reasonOf(error)));
         api.beatMouseUp.on(() => {
@@ -160,15 +202,14 @@
                     fail('无法读取曲谱文件。');
                     return;
                 }
+                // alphaTab could not start: the page says why already.
+                if (!api)
+                    return;
                 try {
-                    if (api) {
-                        // Another file in the same view: the player follows the new song.
-                        failure = '';
-                        renderedBars = 0;
-                        scoreBox.hidden = false;
-                    } else {
-                        createApi();
-                    }
+                    // Another file in the same view: the player follows the new song.
+                    failure = '';
+                    renderedBars = 0;
+                    scoreBox.hidden = false;
                     // Refused at once when no reader knows the file; the error event may have said so already.
                     if (!api.load(new Uint8Array(request.response), [0]) && !failure)
                         fail(reasonOf({type: alphaTab.AlphaTabErrorType.Format}));
@@ -255,6 +296,7 @@
         state() {
             return {
                 bars: renderedBars,
+                drawnWhenTold: drawnWhenTold,
                 tracks: score ? score.tracks.map(track => track.name || '') : [],
                 shown: api ? api.tracks.map(track => track.index) : [],
                 message: messageBox.hidden ? '' : messageBox.textContent,
@@ -281,5 +323,11 @@
             return btoa(text);
         },
     };
+    // Made before any file comes, so its font loads while the window reads the file.
+    try {
+        createApi();
+    } catch (error) {
+        fail(reasonOf(error));
+    }
     tell('pageReady');
 })();

@@ -5,13 +5,12 @@
 #include "SplashScreen.h"
 #include "TForm1.h"
 #include "TipWindow.h"
+#include "WebEngineStart.h"
 
 #include <QApplication>
 #include <QScreen>
 
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 void centreOnScreen(QWidget &window) {
@@ -21,13 +20,7 @@ void centreOnScreen(QWidget &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // The web pages share the windows' drawing contexts, which must be settled before the application
-    // exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The web engine's sandbox refuses to start for root (a kiosk or a container running as root):
-    // there the pages run without it. Any other user keeps it.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareWebEngine();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tabvora"));
     // The desktop matches the windows to the menu entry and its icon by this name.

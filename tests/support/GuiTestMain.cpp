@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SanitizerOptions.h"
+#include "WebEngineStart.h"
 
 int main(int argc, char **argv) {
     handSanitizerOptionsToChildren();
@@ -15,7 +16,7 @@ int main(int argc, char **argv) {
     // which the tests may run as.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareWebEngine();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

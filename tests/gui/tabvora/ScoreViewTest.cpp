@@ -6,6 +6,7 @@
 #include "GtpFavourites.h"
 #include "LibraryFiles.h"
 #include "MainWindowFixture.h"
+#include "ScorePage.h"
 #include "WebPageWait.h"
 
 #include <QAction>
@@ -169,6 +170,8 @@ TEST_F(ScoreViewTest, AnAlphaTexFileShowsItsSongBarsAndTracks) {
     ASSERT_TRUE(rendered(*view)) << view->failure().toStdString();
     const QJsonObject shown = state(*view);
     EXPECT_EQ(shown.value(QStringLiteral("bars")).toInt(), 4);
+    // Told once the first page is drawn, not only laid out.
+    EXPECT_GT(shown.value(QStringLiteral("drawnWhenTold")).toInt(), 0);
     EXPECT_EQ(trackNames(shown), (QStringList{QStringLiteral("Lead Guitar"), QStringLiteral("Bass Line")}));
     EXPECT_EQ(shown.value(QStringLiteral("message")).toString(), QString());
     EXPECT_EQ(view->SongLabel->text(), QStringLiteral("Morning Song — The Testers — First Light"));
@@ -199,8 +202,13 @@ TEST_F(ScoreViewTest, FavouritesOpenInTheViewOnADoubleClickAndTheButton) {
     auto favourites = std::make_unique<TMediaForm>(&main);
     favourites->setWindowModality(Qt::ApplicationModal);
     favourites->show();
+    // A score page is started as the favourites show, for the first view to take; each view's
+    // closing starts another while they stay open.
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ScorePage::spare() != nullptr; }, pageLoadLimit));
+        const QPointer<ScorePage> spare = ScorePage::spare();
+        EXPECT_EQ(spare->parent(), favourites.get());
         if (c.byButton) {
             QTest::mouseClick(
                 favourites->DBGrid1->viewport(), Qt::LeftButton, {},
@@ -212,6 +220,8 @@ TEST_F(ScoreViewTest, FavouritesOpenInTheViewOnADoubleClickAndTheButton) {
         }
         ScoreView *view = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (view = openViews().value(0)) != nullptr; }, pageLoadLimit));
+        EXPECT_EQ(view->ScoreBrowser->page(), spare.data());
+        EXPECT_EQ(ScorePage::spare(), nullptr);
         ASSERT_TRUE(rendered(*view)) << view->failure().toStdString();
         const QJsonObject shown = state(*view);
         EXPECT_EQ(shown.value(QStringLiteral("bars")).toInt(), c.bars);
@@ -226,6 +236,7 @@ TEST_F(ScoreViewTest, FavouritesOpenInTheViewOnADoubleClickAndTheButton) {
                           view->CountInBox->mapTo(view, QPoint(8, view->CountInBox->height() / 2)));
         EXPECT_TRUE(view->CountInBox->isChecked());
         delete view;
+        EXPECT_TRUE(spare.isNull());
     }
     // A view stays when the favourites close.
     doubleClickRow(*favourites, 0);
@@ -233,9 +244,13 @@ TEST_F(ScoreViewTest, FavouritesOpenInTheViewOnADoubleClickAndTheButton) {
     const QPointer<ScoreView> kept = openViews().first();
     favourites.reset();
     QCoreApplication::processEvents();
+    // No page is kept ahead once the favourites are gone, and none is started as the view closes.
+    EXPECT_EQ(ScorePage::spare(), nullptr);
     ASSERT_FALSE(kept.isNull());
     EXPECT_TRUE(kept->isVisible());
     EXPECT_TRUE(rendered(*kept));
+    delete kept.data();
+    EXPECT_EQ(ScorePage::spare(), nullptr);
     // Nothing was handed to the desktop.
     for (const auto &call : dialogs->calls)
         EXPECT_NE(call.kind, QStringLiteral("document"));

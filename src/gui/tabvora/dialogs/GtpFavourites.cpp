@@ -11,6 +11,7 @@
 #include "PictureFiles.h"
 #include "ProgramFolder.h"
 #include "RowIndicator.h"
+#include "ScorePage.h"
 #include "ScoreView.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -378,6 +380,13 @@ void TMediaForm::DBGrid1DblClick() {
 
 void TMediaForm::ViewButtonClick() {
     copyCurrentFavourite([this] { viewPendingFile(); });
+}
+
+void TMediaForm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // A score page started now, once the window is drawn, lets the first favourite opened show
+    // without waiting for the page to start. It goes with this window.
+    QTimer::singleShot(0, this, [this] { ScorePage::prepareSpare(this); });
 }
 
 void TMediaForm::viewPendingFile() {

@@ -62,6 +62,9 @@ public:
     QPushButton *BitBtn1, *BitBtn2, *ViewButton, *BitBtn4, *BitBtn3;
     QRadioButton *RadioButton1, *RadioButton2;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     db::Connection &catalogue();
     // Every favourite again, the first one current.

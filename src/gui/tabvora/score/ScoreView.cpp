@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "HandlerGuard.h"
 #include "ObjectNames.h"
+#include "ScorePage.h"
 #include "ScorePageBridge.h"
 #include "ScoreScheme.h"
 
@@ -24,9 +25,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <QWebChannel>
 #include <QWebEnginePage>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
 #include <QtConcurrent>
@@ -77,7 +76,8 @@ ScoreView *ScoreView::open(QWidget *from, const QString &path, const QString &sh
     QWidget *owner = fromWindow;
     while (owner && owner->parentWidget())
         owner = owner->parentWidget()->window();
-    auto *view = new ScoreView(owner);
+    auto *view = new ScoreView(owner, ScorePage::takeSpare());
+    view->openedFrom_ = fromWindow;
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
     // A modal dialog blocks every window but those it is a parent of: the view counts as one of
@@ -88,7 +88,7 @@ ScoreView *ScoreView::open(QWidget *from, const QString &path, const QString &sh
     return view;
 }
 
-ScoreView::ScoreView(QWidget *parent) : QWidget(parent, Qt::Window), bridge_(new ScorePageBridge(this)) {
+ScoreView::ScoreView(QWidget *parent, ScorePage *page) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ScoreView"));
     setWindowTitle(QStringLiteral("谱面"));
     resize(1000, 720);
@@ -184,18 +184,16 @@ ScoreView::ScoreView(QWidget *parent) : QWidget(parent, Qt::Window), bridge_(new
         control->setEnabled(false);
     setPlayerControlsEnabled(false);
 
-    QWebEnginePage *page = ScoreBrowser->page();
-    // The player starts from the window's own buttons, which the page cannot count as a gesture.
-    page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    auto *channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("view"), bridge_);
-    page->setWebChannel(channel);
+    page_ = page ? page : new ScorePage;
+    page_->setParent(ScoreBrowser);
+    ScoreBrowser->setPage(page_);
+    bridge_ = page_->bridge();
+    pageReady_ = page_->isReady();
 
     connect(bridge_, &ScorePageBridge::readied, this, [this] {
         pageReady_ = true;
         for (const QString &script : std::as_const(waitingCalls_))
-            ScoreBrowser->page()->runJavaScript(script);
+            page_->runJavaScript(script);
         waitingCalls_.clear();
     });
     connect(bridge_, &ScorePageBridge::loaded, this, &ScoreView::songLoaded);
@@ -230,7 +228,7 @@ ScoreView::ScoreView(QWidget *parent) : QWidget(parent, Qt::Window), bridge_(new
             Dialogs::current().messageBox(QStringLiteral("谱面"), QStringLiteral("打印没有完成。"),
                                           Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     });
-    connect(ScoreBrowser, &QWebEngineView::loadFinished, this, [this](bool loaded) {
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool loaded) {
         if (!loaded && !pageReady_)
             showFailure(QStringLiteral("谱面页面无法载入。请重新安装本程序。"));
     });
@@ -262,23 +260,20 @@ ScoreView::ScoreView(QWidget *parent) : QWidget(parent, Qt::Window), bridge_(new
     connect(TrackList, &QListWidget::itemChanged, this, &ScoreView::tracksChosen);
 
     // Without alphaTab there is no page to show: say so instead of an empty window.
-    if (!QFileInfo::exists(ScoreScheme::assetFolder() + QStringLiteral("alphatab/alphaTab.min.js")) ||
-        !QFileInfo::exists(ScoreScheme::assetFolder() + QStringLiteral("view.html"))) {
+    if (!ScorePage::assetsFound()) {
         const QString reason = QStringLiteral("找不到谱面显示组件（alphaTab），请重新安装本程序。");
         failure_ = reason;
         assetsMissing_ = true;
-        ScoreBrowser->setHtml(
-            QStringLiteral("<html><body><p style='margin:2em;color:#a00000'>%1</p></body></html>")
-                .arg(reason.toHtmlEscaped()));
-        return;
+        page_->setHtml(QStringLiteral("<html><body><p style='margin:2em;color:#a00000'>%1</p></body></html>")
+                           .arg(reason.toHtmlEscaped()));
     }
-    ScoreScheme::installed();
-    ScoreBrowser->setUrl(ScoreScheme::pageAddress());
 }
 
 ScoreView::~ScoreView() {
     if (!fileAddress_.isEmpty())
         ScoreScheme::installed().withdraw(fileAddress_);
+    if (openedFrom_ && openedFrom_->isVisible())
+        ScorePage::prepareSpare(openedFrom_);
 }
 
 void ScoreView::openFile(const QString &path, const QString &shownName) {
@@ -319,7 +314,7 @@ void ScoreView::call(const QString &function, const QJsonArray &arguments) {
         QStringLiteral("window.tabvora && window.tabvora.%1.apply(window.tabvora, %2);")
             .arg(function, QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
     if (pageReady_)
-        ScoreBrowser->page()->runJavaScript(script);
+        page_->runJavaScript(script);
     else
         waitingCalls_ << script;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -19,6 +20,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QWebEngineView;
+class ScorePage;
 class ScorePageBridge;
 
 // The score view ("谱面"): a Guitar Pro or MusicXML file shown as tablature and notation by alphaTab
@@ -35,7 +37,8 @@ public:
     // does not keep the user from it. shownName names the song when the file's own name does not.
     static ScoreView *open(QWidget *from, const QString &path, const QString &shownName = {});
 
-    explicit ScoreView(QWidget *parent = nullptr);
+    // Shows page, a spare page taken for it, or a page of its own when there is none.
+    explicit ScoreView(QWidget *parent = nullptr, ScorePage *page = nullptr);
     ~ScoreView() override;
 
     // Reads the file (on a worker) and hands it to the page, in place of any file shown before; a
@@ -90,7 +93,11 @@ private:
     void loopChanged();
     void showPosition(double played, double length, int bar);
 
+    ScorePage *page_;
     ScorePageBridge *bridge_;
+    // The window the view was opened from: while it is open, a spare page is loaded again for it as
+    // the view closes.
+    QPointer<QWidget> openedFrom_;
     bool pageReady_ = false;
     bool assetsMissing_ = false;
     QStringList waitingCalls_;
