@@ -26,6 +26,8 @@ namespace {
 
 // The longest a backup keeps a writer waiting; the engine's busy timeout is 5 s.
 constexpr qint64 longestHoldMilliseconds = 2000;
+// The start of the file that holds its first page and, in a library, the table of its tables.
+constexpr qint64 firstPagesBytes = 64 * 1024;
 
 [[noreturn]] void fail(const QString &message) {
     throw std::runtime_error(message.toStdString());
@@ -114,28 +116,32 @@ std::int64_t dataVersion(db::Connection &connection) {
 
 enum class CheckDepth { Quick, Full };
 
-// Throws, with the reason told in Chinese, unless the file at path opens with key, has the
-// library's tables and passes the engine's check.
-void checkCopy(const QString &path, const QByteArray &key, CheckDepth depth) {
+// The file at path opened with key; throws, with the reason told in Chinese, when it does not open.
+db::Connection openCopy(const QString &path, const QByteArray &key) {
     if (!QFileInfo(path).isFile())
         fail(QStringLiteral("找不到文件 \"%1\"").arg(shown(path)));
-    std::optional<db::Connection> copy;
     try {
-        copy.emplace(db::Connection::open(path, key));
+        return db::Connection::open(path, key);
     } catch (const db::Error &error) {
         fail(QStringLiteral("\"%1\" 不是用当前密钥加密的曲谱库备份, 无法打开。\n(%2)")
                  .arg(shown(path), QString::fromUtf8(error.what())));
     }
+}
+
+// Throws, with the reason told in Chinese, unless the copy has the library's tables and passes
+// the engine's check.
+void checkCopy(db::Connection &copy, CheckDepth depth) {
+    const QString path = copy.path();
     try {
-        copy->prepare("SELECT ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note FROM PData LIMIT 0");
-        copy->prepare("SELECT Pass FROM PassW LIMIT 0");
+        copy.prepare("SELECT ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note FROM PData LIMIT 0");
+        copy.prepare("SELECT Pass FROM PassW LIMIT 0");
     } catch (const db::Error &) {
         fail(QStringLiteral("\"%1\" 不是曲谱库: 缺少曲谱库的数据表。").arg(shown(path)));
     }
     QStringList problems;
     try {
         db::Statement check =
-            copy->prepare(depth == CheckDepth::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
+            copy.prepare(depth == CheckDepth::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
         while (check.step())
             problems << check.text(0);
     } catch (const db::Error &error) {
@@ -204,6 +210,9 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
     try {
         qint64 size = 0;
         std::optional<FileDescriptor> copy;
+        // The copy opened for its check while the rest of it is written: opening derives the key
+        // from the password, which takes a moment of the processor.
+        std::future<db::Connection> opener;
         {
             db::Connection source = db::Connection::open(libraryPath, key);
             sqlite3_file *library = engineFileOf(source);
@@ -239,6 +248,8 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
                                  .arg(shown(libraryPath), QString::fromUtf8(sqlite3_errstr(read))));
                     writeAt(*copy, part, buffer.constData(), length, offset);
                     offset += length;
+                    if (!opener.valid() && offset >= std::min<qint64>(size, firstPagesBytes))
+                        opener = std::async(std::launch::async, [part, key] { return openCopy(part, key); });
                     if (step && !step(size - offset, size)) {
                         source.exec("COMMIT;");
                         copy.reset();
@@ -255,6 +266,10 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
                             version = now;
                             hold = std::min(hold * 2, longestHoldMilliseconds);
                             again = true;
+                            // Its first pages are written anew; the copy is opened again after.
+                            if (opener.valid())
+                                opener.wait();
+                            opener = {};
                             break;
                         }
                     }
@@ -271,7 +286,18 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
         std::future<QString> flushed = std::async(std::launch::async, [&copy] {
             return ::fsync(copy->get()) == 0 && copy->close() ? QString() : systemError();
         });
-        checkCopy(part, key, CheckDepth::Quick);
+        std::optional<db::Connection> checked;
+        try {
+            if (opener.valid())
+                checked.emplace(opener.get());
+        } catch (const std::exception &) {
+            // Opened too early (the library's schema reaching past the first pages): once more
+            // below, now that the copy is whole.
+        }
+        if (!checked)
+            checked.emplace(openCopy(part, key));
+        checkCopy(*checked, CheckDepth::Quick);
+        checked.reset();
         if (const QString failure = flushed.get(); !failure.isEmpty())
             fail(QStringLiteral("无法写入文件 \"%1\": %2").arg(shown(part), failure));
         if (step && !step(0, size)) {
@@ -296,7 +322,8 @@ QString unfinishedBackupPath(const QString &targetPath) {
 }
 
 void checkLibraryCopy(const QString &path, const QByteArray &key) {
-    checkCopy(path, key, CheckDepth::Full);
+    db::Connection copy = openCopy(path, key);
+    checkCopy(copy, CheckDepth::Full);
 }
 
 QString previousLibraryPath(const QString &libraryPath) {
