@@ -19,12 +19,12 @@ struct BackupPace {
 };
 
 // Writes a consistent copy of the library into targetPath while the program runs: the file's own
-// bytes, read through a connection of its own inside one read transaction, so the copy is the
-// library as one moment saw it and keeps its key (its pages are encrypted already). It is written
-// beside the target first ("<target>.part", a stale one removed first), flushed, checked (it opens
-// with the key and passes quick_check) and only then takes the target's name. step runs after each
-// piece with the bytes still to copy and the bytes in all, and once more with (0, total) after the
-// check; answering false cancels. Answers false when cancelled; throws on
+// bytes, read through a connection of its own under a read lock (see BackupPace), so the copy is
+// the library as one moment saw it and keeps its key (its pages are encrypted already). It is
+// written beside the target first ("<target>.part", a stale one removed first), flushed, checked
+// (it opens with the key and passes quick_check) and only then takes the target's name. step runs
+// after each piece with the bytes still to copy and the bytes in all, and once more with
+// (0, total) after the check; answering false cancels. Answers false when cancelled; throws on
 // failure. Either way nothing is left behind.
 bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QString &targetPath,
                    const std::function<bool(qint64 remaining, qint64 total)> &step = {},
