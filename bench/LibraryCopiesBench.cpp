@@ -2,7 +2,8 @@
 // side with the plain file commands that do the same with the same bytes:
 // - exporting the whole catalogue as files (with its flush to the disk) against `cp -r` of the
 //   exported tree followed by `sync`;
-// - backing up the library file while it is open against `cp` of the file followed by `sync`.
+// - backing up the library file while it is open against `cp` of the file followed by `sync`; the
+//   backup's own check of its copy (quick_check) is also timed alone.
 // Each figure is the time of its own work alone; what an earlier step left unwritten is flushed
 // before it. Needs about 2 GB of disk.
 #include "LibraryBackup.h"
@@ -125,6 +126,20 @@ void BM_BackupOpenLibrary(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_BackupOpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The part of a backup that reads its copy back: quick_check over every page, each decrypted.
+void BM_QuickCheckLibrary(benchmark::State &state) {
+    const BenchLibrary &library = benchLibrary();
+    for (auto _ : state) {
+        db::Connection connection = openLibrary(library.path);
+        state.SetIterationTime(secondsOf([&] {
+            db::Statement check = connection.prepare("PRAGMA quick_check");
+            while (check.step())
+                benchmark::DoNotOptimize(check.text(0));
+        }));
+    }
+}
+BENCHMARK(BM_QuickCheckLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CopyFileAndSync(benchmark::State &state) {
     const BenchLibrary &library = benchLibrary();

@@ -10,23 +10,24 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <future>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-// 64 pages of 16 KB: a step is short enough for a cancel to be heard at once.
-constexpr int pagesPerStep = 64;
-// How long the copy keeps a writer waiting at most; the engine's busy timeout is 5 s.
-constexpr qint64 holdMilliseconds = 2000;
+// The longest a backup keeps a writer waiting; the engine's busy timeout is 5 s.
+constexpr qint64 longestHoldMilliseconds = 2000;
+// The start of the file that holds its first page and, in a library, the table of its tables.
+constexpr qint64 firstPagesBytes = 64 * 1024;
 
 [[noreturn]] void fail(const QString &message) {
     throw std::runtime_error(message.toStdString());
@@ -38,17 +39,6 @@ QString systemError() {
 
 QString shown(const QString &path) {
     return QDir::toNativeSeparators(path);
-}
-
-void syncFile(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const QString reason = systemError();
-        if (fd >= 0)
-            ::close(fd);
-        fail(QStringLiteral("无法写入文件 \"%1\": %2").arg(shown(path), reason));
-    }
-    ::close(fd);
 }
 
 void syncFolderOf(const QString &path) {
@@ -75,9 +65,92 @@ std::function<void()> &holdForTests() {
     return hold;
 }
 
-struct BackupCloser {
-    void operator()(sqlite3_backup *backup) const { sqlite3_backup_finish(backup); }
+// A file descriptor closed with its owner.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return fd_; }
+    // Closes now, answering whether the system took every byte.
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
 };
+
+void writeAt(const FileDescriptor &file, const QString &path, const char *bytes, qint64 length,
+             qint64 offset) {
+    while (length > 0) {
+        const ssize_t wrote = ::pwrite(file.get(), bytes, static_cast<size_t>(length), offset);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            fail(QStringLiteral("无法写入文件 \"%1\": %2").arg(shown(path), systemError()));
+        bytes += wrote;
+        length -= wrote;
+        offset += wrote;
+    }
+}
+
+// The library's file as the engine holds it open: read through the engine's own descriptor, since
+// closing another descriptor of the file would drop every lock this process holds on it.
+sqlite3_file *engineFileOf(db::Connection &connection) {
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        fail(QStringLiteral("无法读取曲谱库文件 \"%1\"").arg(shown(connection.path())));
+    return file;
+}
+
+// Counts up whenever another connection commits to the library.
+std::int64_t dataVersion(db::Connection &connection) {
+    db::Statement version = connection.prepare("PRAGMA data_version");
+    version.step();
+    return version.integer(0);
+}
+
+enum class CheckDepth { Quick, Full };
+
+// The file at path opened with key; throws, with the reason told in Chinese, when it does not open.
+db::Connection openCopy(const QString &path, const QByteArray &key) {
+    if (!QFileInfo(path).isFile())
+        fail(QStringLiteral("找不到文件 \"%1\"").arg(shown(path)));
+    try {
+        return db::Connection::open(path, key);
+    } catch (const db::Error &error) {
+        fail(QStringLiteral("\"%1\" 不是用当前密钥加密的曲谱库备份, 无法打开。\n(%2)")
+                 .arg(shown(path), QString::fromUtf8(error.what())));
+    }
+}
+
+// Throws, with the reason told in Chinese, unless the copy has the library's tables and passes
+// the engine's check.
+void checkCopy(db::Connection &copy, CheckDepth depth) {
+    const QString path = copy.path();
+    try {
+        copy.prepare("SELECT ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note FROM PData LIMIT 0");
+        copy.prepare("SELECT Pass FROM PassW LIMIT 0");
+    } catch (const db::Error &) {
+        fail(QStringLiteral("\"%1\" 不是曲谱库: 缺少曲谱库的数据表。").arg(shown(path)));
+    }
+    QStringList problems;
+    try {
+        db::Statement check =
+            copy.prepare(depth == CheckDepth::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
+        while (check.step())
+            problems << check.text(0);
+    } catch (const db::Error &error) {
+        problems << QString::fromUtf8(error.what());
+    }
+    if (problems != QStringList{QStringLiteral("ok")})
+        fail(QStringLiteral("曲谱库备份 \"%1\" 已损坏:\n%2")
+                 .arg(shown(path), problems.mid(0, 5).join(QLatin1Char('\n'))));
+}
 
 // Copies from into a new file to, flushed; calls reached("copying") once the first piece is
 // written. Never replaces a file that exists.
@@ -128,65 +201,109 @@ void copyFile(const QString &from, const QString &to, const std::function<void(c
 } // namespace
 
 bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QString &targetPath,
-                   const std::function<bool(int remaining, int total)> &step) {
+                   const std::function<bool(qint64 remaining, qint64 total)> &step, const BackupPace &pace) {
     if (QFileInfo(targetPath).absoluteFilePath() == QFileInfo(libraryPath).absoluteFilePath())
         fail(QStringLiteral("不能把曲谱库备份到它自己"));
-    const QString part = targetPath + QStringLiteral(".part");
+    const QString part = unfinishedBackupPath(targetPath);
+    // What a backup killed midway left under this name.
     removeWithSideFiles(part);
     try {
+        qint64 size = 0;
+        std::optional<FileDescriptor> copy;
+        // The copy opened for its check while the rest of it is written: opening derives the key
+        // from the password, which takes a moment of the processor.
+        std::future<db::Connection> opener;
         {
             db::Connection source = db::Connection::open(libraryPath, key);
-            db::Connection copy = db::Connection::open(part, key, db::OpenMode::CreateIfMissing);
-            // The copy is flushed once, whole, before it takes its name; a copy cut short is never
-            // used. Without these each step of the copy would be a commit flushed to the disk.
-            copy.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
-            // One read transaction for the copy, so that it holds one moment of the library whatever
-            // is committed meanwhile and never starts again. A writer's commit waits for it, so it
-            // lets go now and then, well within the engine's busy timeout; should the library
-            // have changed by then, the engine starts the copy again.
+            sqlite3_file *library = engineFileOf(source);
+            copy.emplace(
+                ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            if (copy->get() < 0)
+                fail(QStringLiteral("无法创建文件 \"%1\": %2").arg(shown(part), systemError()));
+
+            // A read transaction holds the file still: in the library's rollback-journal mode no
+            // writer can change a byte of it until the read ends. (The first read is what takes
+            // the lock.)
             const char *beginRead = "BEGIN; SELECT count(*) FROM sqlite_master;";
             source.exec(beginRead);
-            QElapsedTimer held;
-            held.start();
+            std::int64_t version = dataVersion(source);
             if (holdForTests())
                 holdForTests()();
-            {
-                std::unique_ptr<sqlite3_backup, BackupCloser> backup(
-                    sqlite3_backup_init(copy.handle(), "main", source.handle(), "main"));
-                if (!backup)
-                    throw db::Error(sqlite3_errmsg(copy.handle()), sqlite3_errcode(copy.handle()));
-                for (;;) {
-                    const int result = sqlite3_backup_step(backup.get(), pagesPerStep);
-                    if (result == SQLITE_DONE)
-                        break;
-                    if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                        continue;
-                    }
-                    if (result != SQLITE_OK)
-                        throw db::Error(sqlite3_errstr(result), result);
-                    if (held.elapsed() >= holdMilliseconds) {
+            qint64 hold = pace.holdMilliseconds;
+            QElapsedTimer held;
+            held.start();
+            QByteArray buffer(static_cast<qsizetype>(std::max<qint64>(pace.pieceBytes, 4096)),
+                              Qt::Uninitialized);
+            for (bool again = true; again;) {
+                again = false;
+                sqlite3_int64 fileSize = 0;
+                if (const int sized = library->pMethods->xFileSize(library, &fileSize); sized != SQLITE_OK)
+                    throw db::Error(sqlite3_errstr(sized), sized);
+                size = fileSize;
+                for (qint64 offset = 0; offset < size;) {
+                    const int length = static_cast<int>(std::min<qint64>(buffer.size(), size - offset));
+                    if (const int read = library->pMethods->xRead(library, buffer.data(), length, offset);
+                        read != SQLITE_OK)
+                        fail(QStringLiteral("无法读取曲谱库文件 \"%1\": %2")
+                                 .arg(shown(libraryPath), QString::fromUtf8(sqlite3_errstr(read))));
+                    writeAt(*copy, part, buffer.constData(), length, offset);
+                    offset += length;
+                    if (!opener.valid() && offset >= std::min<qint64>(size, firstPagesBytes))
+                        opener = std::async(std::launch::async, [part, key] { return openCopy(part, key); });
+                    if (step && !step(size - offset, size)) {
                         source.exec("COMMIT;");
-                        source.exec(beginRead);
-                        held.restart();
-                    }
-                    if (step && !step(sqlite3_backup_remaining(backup.get()),
-                                      sqlite3_backup_pagecount(backup.get()))) {
-                        backup.reset();
-                        source.exec("COMMIT;");
+                        copy.reset();
                         removeWithSideFiles(part);
                         return false;
                     }
+                    if (offset < size && held.elapsed() >= hold) {
+                        // A writer waiting for the read goes first; should it have changed the
+                        // library, the copy starts again and holds on longer.
+                        source.exec("COMMIT;");
+                        source.exec(beginRead);
+                        held.restart();
+                        if (const std::int64_t now = dataVersion(source); now != version) {
+                            version = now;
+                            hold = std::min(hold * 2, longestHoldMilliseconds);
+                            again = true;
+                            // Its first pages are written anew; the copy is opened again after.
+                            if (opener.valid())
+                                opener.wait();
+                            opener = {};
+                            break;
+                        }
+                    }
                 }
-                const int finished = sqlite3_backup_finish(backup.release());
-                if (finished != SQLITE_OK)
-                    throw db::Error(sqlite3_errmsg(copy.handle()), finished);
             }
             source.exec("COMMIT;");
-            if (step)
-                step(0, 0);
         }
-        syncFile(part);
+        // A pass over a library that had shrunk leaves the end of a longer one behind it.
+        if (::ftruncate(copy->get(), size) != 0)
+            fail(QStringLiteral("无法写入文件 \"%1\": %2").arg(shown(part), systemError()));
+        // The copy goes to the disk while it is read back as a restore would read it, before it
+        // counts as a backup: the flush waits on the disk, the check on the processor. The engine
+        // cannot stop its check midway; a cancel meanwhile is heard when it ends.
+        std::future<QString> flushed = std::async(std::launch::async, [&copy] {
+            return ::fsync(copy->get()) == 0 && copy->close() ? QString() : systemError();
+        });
+        std::optional<db::Connection> checked;
+        try {
+            if (opener.valid())
+                checked.emplace(opener.get());
+        } catch (const std::exception &) {
+            // Opened too early (the library's schema reaching past the first pages): once more
+            // below, now that the copy is whole.
+        }
+        if (!checked)
+            checked.emplace(openCopy(part, key));
+        checkCopy(*checked, CheckDepth::Quick);
+        checked.reset();
+        if (const QString failure = flushed.get(); !failure.isEmpty())
+            fail(QStringLiteral("无法写入文件 \"%1\": %2").arg(shown(part), failure));
+        if (step && !step(0, size)) {
+            removeWithSideFiles(part);
+            return false;
+        }
         renameFile(part, targetPath);
         syncFolderOf(targetPath);
         return true;
@@ -200,29 +317,13 @@ void setBackupHoldForTests(std::function<void()> hold) {
     holdForTests() = std::move(hold);
 }
 
+QString unfinishedBackupPath(const QString &targetPath) {
+    return targetPath + QStringLiteral(".part");
+}
+
 void checkLibraryCopy(const QString &path, const QByteArray &key) {
-    if (!QFileInfo(path).isFile())
-        fail(QStringLiteral("找不到文件 \"%1\"").arg(shown(path)));
-    std::optional<db::Connection> copy;
-    try {
-        copy.emplace(db::Connection::open(path, key));
-    } catch (const db::Error &error) {
-        fail(QStringLiteral("\"%1\" 不是用当前密钥加密的曲谱库备份, 无法打开。\n(%2)")
-                 .arg(shown(path), QString::fromUtf8(error.what())));
-    }
-    try {
-        copy->prepare("SELECT ID, PID, FName, Ext, Pic, Folder, BMark, Pass, Note FROM PData LIMIT 0");
-        copy->prepare("SELECT Pass FROM PassW LIMIT 0");
-    } catch (const db::Error &) {
-        fail(QStringLiteral("\"%1\" 不是曲谱库: 缺少曲谱库的数据表。").arg(shown(path)));
-    }
-    db::Statement check = copy->prepare("PRAGMA integrity_check");
-    QStringList problems;
-    while (check.step())
-        problems << check.text(0);
-    if (problems != QStringList{QStringLiteral("ok")})
-        fail(QStringLiteral("曲谱库备份 \"%1\" 已损坏:\n%2")
-                 .arg(shown(path), problems.mid(0, 5).join(QLatin1Char('\n'))));
+    db::Connection copy = openCopy(path, key);
+    checkCopy(copy, CheckDepth::Full);
 }
 
 QString previousLibraryPath(const QString &libraryPath) {
@@ -235,6 +336,8 @@ void restoreLibraryFile(const QString &libraryPath, const QByteArray &key, const
         if (reached)
             reached(step);
     };
+    if (backupPath.endsWith(QStringLiteral(".part")))
+        fail(QStringLiteral("\"%1\" 是一次没有完成的备份, 不能用来恢复。").arg(shown(backupPath)));
     checkLibraryCopy(backupPath, key);
     reach("checked");
     const QString copy = compactionTempPath(libraryPath);

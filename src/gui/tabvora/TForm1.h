@@ -185,8 +185,10 @@ public:
     void ZoomInMenuClick();
     void OldSizeMenuClick();
     void Image1Click();
-    // Opens the full-screen browser on the score at index of sequence.
-    void openBrowserOn(const ScoreSequence &sequence, int index);
+    // Opens the full-screen browser on the score at index of sequence. origin is the list the
+    // sequence was taken from (a tree, the bookmark or search list, or the set list): a score the
+    // browser turned to is selected and shown there when it closes.
+    void openBrowserOn(const ScoreSequence &sequence, int index, QWidget *origin = nullptr);
     void Button1Click();
 
     // ---- View modes: TForm1ViewModes -------------------------------------------------------------
@@ -500,7 +502,10 @@ private:
     // The node's picture and name for the browser; none for a folder, a row gone, a bitmap or
     // bytes that do not decode.
     std::optional<TurnedScore> loadScore(int id);
-    void runBrowser(const QImage &picture, const QString &name, ScoreList scores);
+    void runBrowser(const QImage &picture, const QString &name, ScoreList scores,
+                    const ScoreSequence &sequence = {}, QWidget *origin = nullptr);
+    // Selects the score at index of sequence in origin, which shows it.
+    void selectTurnedScore(const ScoreSequence &sequence, int index, QWidget *origin);
 
     LibrarySession ADOConnection1;
     CatalogueModel catalogue_;

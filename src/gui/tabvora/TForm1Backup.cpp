@@ -68,8 +68,8 @@ void TForm1::BackupLibraryMenuClick() {
     auto outcome = std::make_shared<BackupOutcome>();
     run->worker = QtConcurrent::run([this, run, outcome, path, key, target] {
         try {
-            outcome->done = backupLibrary(path, key, target, [this, run](int remaining, int total) {
-                const int percent = total > 0 ? static_cast<int>(100LL * (total - remaining) / total) : 100;
+            outcome->done = backupLibrary(path, key, target, [this, run](qint64 remaining, qint64 total) {
+                const int percent = total > 0 ? static_cast<int>(100 * (total - remaining) / total) : 100;
                 if (run->percent.exchange(percent) != percent)
                     // Dropped with the window, should it go first.
                     QMetaObject::invokeMethod(

@@ -13,8 +13,10 @@
 #include "ScoreTurning.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -97,12 +99,15 @@ void TForm1::Image1Click() {
         runBrowser(Image1->picture(), name, ScoreList());
         return;
     }
+    QWidget *page = PageControl2->currentWidget();
+    QWidget *origin = page == TreeTab ? TreeView1 : page == BMarkTab ? TreeView2 : TreeView3;
     runBrowser(Image1->picture(), name,
                ScoreList(static_cast<int>(sequence.nodeIds.size()), index,
-                         [this, ids = sequence.nodeIds](int at) { return loadScore(ids.at(at)); }));
+                         [this, ids = sequence.nodeIds](int at) { return loadScore(ids.at(at)); }),
+               sequence, origin);
 }
 
-void TForm1::openBrowserOn(const ScoreSequence &sequence, int index) {
+void TForm1::openBrowserOn(const ScoreSequence &sequence, int index, QWidget *origin) {
     if (busy_->running())
         return;
     if (index < 0 || index >= sequence.nodeIds.size())
@@ -116,7 +121,7 @@ void TForm1::openBrowserOn(const ScoreSequence &sequence, int index) {
         return;
     }
     scores.setCurrent(first->first);
-    runBrowser(first->second.picture, first->second.name, std::move(scores));
+    runBrowser(first->second.picture, first->second.name, std::move(scores), sequence, origin);
 }
 
 std::optional<TurnedScore> TForm1::loadScore(int id) {
@@ -138,11 +143,38 @@ std::optional<TurnedScore> TForm1::loadScore(int id) {
     }
 }
 
-void TForm1::runBrowser(const QImage &picture, const QString &name, ScoreList scores) {
+void TForm1::runBrowser(const QImage &picture, const QString &name, ScoreList scores,
+                        const ScoreSequence &sequence, QWidget *origin) {
     TForm3 browser(picture, this);
     browser.setViewMode(viewMode_);
     // A mode chosen in the browser is the window's too, and is kept.
     connect(&browser, &TForm3::viewModeChosen, this, guardedSlot(this, &TForm1::chooseViewMode));
+    const int opened = scores.current();
+    const bool turning = scores.count() > 0;
     browser.turnThrough(std::move(scores), name);
     Dialogs::current().execModal(browser);
+    // The player comes back to the score the browser ended on.
+    if (turning && browser.scores().current() != opened)
+        selectTurnedScore(sequence, browser.scores().current(), origin);
+}
+
+void TForm1::selectTurnedScore(const ScoreSequence &sequence, int index, QWidget *origin) {
+    if (index < 0 || index >= sequence.nodeIds.size())
+        return;
+    const int id = sequence.nodeIds.at(index);
+    if (origin == SetListView) {
+        // The set list's rows are the sequence, one for one.
+        if (index < SetListView->count())
+            SetListView->setCurrentRow(index);
+        return;
+    }
+    auto *list = qobject_cast<QTreeWidget *>(origin);
+    if (!list)
+        return;
+    for (QTreeWidgetItemIterator entry(list); *entry; ++entry)
+        if (nodeIdOf(*entry) == id) {
+            list->setCurrentItem(*entry);
+            list->scrollToItem(*entry);
+            return;
+        }
 }

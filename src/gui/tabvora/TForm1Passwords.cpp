@@ -54,6 +54,11 @@ void TForm1::unlockWithTypedPassword(const QString &libraryPath,
 void TForm1::PassMenuClick() {
     if (!ADOConnection1.isOpen())
         return;
+    // A new password encrypts the library anew; a backup under way would keep the old key.
+    if (backup_) {
+        showInformation(QStringLiteral("曲谱库正在备份, 请等备份完成后再设定或修改密码。"));
+        return;
+    }
     TPassForm form(promptParent(this));
     if (Dialogs::current().execModal(form) != QDialog::Accepted)
         return;

@@ -500,5 +500,5 @@ void TForm1::PlaySetListClick() {
     sequence.name = SetListBox->currentText();
     for (const int id : rowsOf(SetListView))
         sequence.nodeIds << id;
-    openBrowserOn(sequence, std::max(0, SetListView->currentRow()));
+    openBrowserOn(sequence, std::max(0, SetListView->currentRow()), SetListView);
 }

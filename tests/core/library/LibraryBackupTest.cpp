@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -47,50 +49,82 @@ protected:
     TempProgramFolder folder;
 };
 
-// The copy holds the library as the moment its read began saw it, although a writer changes the
-// library meanwhile, and it opens with the library's key only.
-TEST_F(LibraryBackupTest, TakesOneMomentWhileTheLibraryIsWritten) {
+// Whether a writer waits for the backup's read to end: it holds the lock that keeps new readers
+// out, so a reader that does not wait is turned away.
+bool writerWaits(const QString &path, const QByteArray &key) {
+    return rawRowsWithKey(path, key, "SELECT count(*) FROM sqlite_master").empty();
+}
+
+struct WriterCase {
+    const char *name;
+    BackupPace pace;
+    int copiedRows;   // the moment the copy holds
+    bool startsAgain; // whether the copy went back to the start
+};
+
+class BackupWhileWrittenTest : public LibraryBackupTest, public ::testing::WithParamInterface<WriterCase> {};
+
+// A writer commits while the copy is under way. Within the read's hold its commit waits, and the
+// copy holds the library as the moment its read began saw it; when the read lets go, the writer
+// goes first and the copy starts again with the row. Either copy opens with the library's key
+// only and is sound; what a killed backup left under the copy's name goes.
+TEST_P(BackupWhileWrittenTest, HoldsOneMomentOfTheLibrary) {
     QDir().mkpath(folder.file(QStringLiteral("copies")));
-    std::promise<void> paused, goOn;
-    std::shared_future<void> goOnFuture = goOn.get_future().share();
-    bool first = true;
-    int lastRemaining = -1;
-    std::future<bool> backup = std::async(std::launch::async, [&] {
-        return backupLibrary(folder.libraryPath(), otherKey, copyPath(), [&](int remaining, int total) {
-            lastRemaining = remaining;
+    folder.writeFile(unfinishedBackupPath(copyPath()), "left by a killed backup");
+    std::future<void> writer;
+    qint64 lastRemaining = -1;
+    bool wentBack = false;
+    ASSERT_TRUE(backupLibrary(
+        folder.libraryPath(), otherKey, copyPath(),
+        [&](qint64 remaining, qint64 total) {
             EXPECT_LE(remaining, total);
-            if (first) {
-                first = false;
-                paused.set_value();
-                goOnFuture.wait();
+            wentBack = wentBack || (lastRemaining > 0 && remaining >= lastRemaining);
+            lastRemaining = remaining;
+            if (!writer.valid()) {
+                writer = std::async(std::launch::async, [&] { addRow("written meanwhile"); });
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return writerWaits(folder.libraryPath(), otherKey); }, 20000));
             }
             return true;
-        });
-    });
-    paused.get_future().wait();
-    // A writer commits while the copy is under way; its commit waits for the copy.
-    std::future<void> writer = std::async(std::launch::async, [&] { addRow("written meanwhile"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    goOn.set_value();
-    ASSERT_TRUE(backup.get());
+        },
+        GetParam().pace));
     writer.get();
 
     EXPECT_EQ(lastRemaining, 0);
+    EXPECT_EQ(wentBack, GetParam().startsAgain);
     EXPECT_EQ(integrityWithKey(copyPath(), otherKey), "ok");
-    EXPECT_EQ(rowsWithKey(copyPath(), otherKey), 13);
+    EXPECT_EQ(rowsWithKey(copyPath(), otherKey), GetParam().copiedRows);
     EXPECT_EQ(rowsWithKey(folder.libraryPath(), otherKey), 14);
     EXPECT_EQ(rowsWithKey(copyPath(), libraryPassword()), -1);
     EXPECT_EQ(rawRowsWithKey(copyPath(), otherKey, "SELECT Pic FROM PData WHERE FName = 'p7'"),
               (std::vector<std::vector<QByteArray>>{{QByteArray(300000, 'h')}}));
-    EXPECT_FALSE(QFileInfo::exists(copyPath() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFileInfo::exists(unfinishedBackupPath(copyPath())));
 }
 
+INSTANTIATE_TEST_SUITE_P(Writers, BackupWhileWrittenTest,
+                         ::testing::Values(WriterCase{"WaitsForTheCopy", {64 * 1024, 600000}, 13, false},
+                                           WriterCase{"GoesFirst", {64 * 1024, 0}, 14, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A cancel while the file is copied or while the copy is checked leaves nothing behind.
 TEST_F(LibraryBackupTest, ACancelLeavesNothing) {
-    EXPECT_FALSE(backupLibrary(folder.libraryPath(), otherKey, folder.file(QStringLiteral("copy.pdb")),
-                               [](int, int) { return false; }));
-    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("copy.pdb"))));
-    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("copy.pdb.part"))));
+    const QString copy = folder.file(QStringLiteral("copy.pdb"));
+    // Cancelled at the first piece, and after the check (the second call with nothing to copy).
+    for (const int zeros : {0, 2}) {
+        int seen = 0;
+        EXPECT_FALSE(backupLibrary(
+            folder.libraryPath(), otherKey, copy,
+            [&](qint64 remaining, qint64) { return zeros != 0 && !(remaining == 0 && ++seen == zeros); },
+            {64 * 1024, 250}))
+            << zeros;
+        EXPECT_EQ(seen, zeros);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(unfinishedBackupPath(copy)));
+    }
     EXPECT_THROW(backupLibrary(folder.libraryPath(), otherKey, folder.libraryPath()), std::runtime_error);
+    // A folder that is not there: told, and nothing is left.
+    EXPECT_THROW(backupLibrary(folder.libraryPath(), otherKey, folder.file(QStringLiteral("none/copy.pdb"))),
+                 std::runtime_error);
     EXPECT_EQ(rowsWithKey(folder.libraryPath(), otherKey), 13);
 }
 
@@ -119,6 +153,9 @@ TEST_F(LibraryBackupTest, RestoreRefusesWhatIsNoCopy) {
     const QString noPassW = folder.file(QStringLiteral("nopassw.pdb"));
     ASSERT_TRUE(backupLibrary(folder.libraryPath(), otherKey, noPassW));
     db::Connection::open(noPassW, otherKey).exec("DROP TABLE PassW");
+    // A whole copy still under the name a backup writes it under is no finished backup.
+    const QString unfinished = unfinishedBackupPath(folder.file(QStringLiteral("whole.pdb")));
+    ASSERT_TRUE(backupLibrary(folder.libraryPath(), otherKey, unfinished));
     const QString damaged = folder.file(QStringLiteral("damaged.pdb"));
     ASSERT_TRUE(backupLibrary(folder.libraryPath(), otherKey, damaged));
     {
@@ -129,7 +166,7 @@ TEST_F(LibraryBackupTest, RestoreRefusesWhatIsNoCopy) {
     }
 
     for (const QString &path :
-         {text, sharedKey, plain, noPassW, damaged, folder.file(QStringLiteral("missing"))}) {
+         {text, sharedKey, plain, noPassW, unfinished, damaged, folder.file(QStringLiteral("missing"))}) {
         EXPECT_THROW(restoreLibraryFile(folder.libraryPath(), otherKey, path), std::runtime_error)
             << path.toStdString();
         EXPECT_EQ(rowsWithKey(folder.libraryPath(), otherKey), 13);

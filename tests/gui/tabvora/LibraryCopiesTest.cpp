@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -231,6 +233,61 @@ TEST_F(LibraryCopiesTest, RestoreReplacesTheLibraryAfterAQuestion) {
     EXPECT_EQ(rawRowsWithKey(folder.libraryPath(), libraryPassword(),
                              "SELECT count(*) FROM PData WHERE FName = 'After'"),
               (std::vector<std::vector<QByteArray>>{{"1"}}));
+}
+
+// A backup held on its worker at a known point until the holder goes.
+class HeldBackup {
+public:
+    HeldBackup() {
+        setBackupHoldForTests([this] {
+            holding = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~HeldBackup() {
+        release();
+        setBackupHoldForTests({});
+    }
+    void release() { released = true; }
+    std::atomic<bool> holding = false;
+
+private:
+    std::atomic<bool> released = false;
+};
+
+// A new program password encrypts the library anew, which a backup under way would miss: it is
+// refused while the backup runs, and the backup keeps the library's key. Afterwards it is set.
+TEST_F(LibraryCopiesTest, APasswordChangeWaitsForTheBackup) {
+    HeldBackup held;
+    showWindow();
+    const QString copy = target.filePath(QStringLiteral("备份.pdb"));
+    dialogs->savedNames.push_back(copy);
+    form->BackupLibraryMenu->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.holding.load(); }, 20000));
+
+    dialogs->calls.clear();
+    form->PassMenu->trigger();
+    EXPECT_EQ(dialogs->messages(),
+              QStringList{QStringLiteral("曲谱库正在备份, 请等备份完成后再设定或修改密码。")});
+    EXPECT_EQ(dialogs->calls.size(), 1u); // no password form
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->messages().size() >= 2; }, 20000));
+    EXPECT_TRUE(dialogs->messages().back().startsWith(QStringLiteral("曲谱库已备份到:")));
+    EXPECT_EQ(integrityWithKey(copy, libraryPassword()), "ok");
+
+    dialogs->modals.push_back([](QDialog &dialog) {
+        auto &passwords = static_cast<TPassForm &>(dialog);
+        passwords.Edit2->setText(QStringLiteral("Secret"));
+        passwords.Edit3->setText(QStringLiteral("Secret"));
+        return int(QDialog::Accepted);
+    });
+    dialogs->answers.push_back(Dialogs::Answer::Yes);
+    form->PassMenu->trigger();
+    ASSERT_TRUE(workDone());
+    EXPECT_EQ(dialogs->messages().back(), QStringLiteral("密码修改成功!"));
+    EXPECT_EQ(rowsWithKey(folder.libraryPath(), libraryPassword()), -1);
+    EXPECT_EQ(integrityWithKey(copy, libraryPassword()), "ok");
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include "PasswordDialogs.h"
 #include "PasswordHash.h"
 #include "PictureControl.h"
+#include "SetLists.h"
 #include "UserInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -206,14 +208,15 @@ TEST_F(ScoreTurningTest, ALockedFoldersScoresAreTurnedToOnlyWhileItIsOpen) {
     EXPECT_EQ(seen, (QStringList{QStringLiteral("A-secret  1 / 2"), QStringLiteral("B-secret  2 / 2"),
                                  QStringLiteral("310")}));
 
-    // Shut again, the folder hides its scores: the one still shown opens alone.
+    // Shut again, the folder hides its scores: the one still shown, the score turned to, opens
+    // alone.
     catalogueEntry(QStringLiteral("Secret"))->setExpanded(false);
-    ASSERT_EQ(window.TreeView1->currentItem(), first);
+    ASSERT_EQ(window.TreeView1->currentItem(), catalogueEntry(QStringLiteral("B-secret")));
     ASSERT_TRUE(window.Image1->hasPicture());
     seen.clear();
     inBrowser(turnOnce);
     window.Button3->click();
-    EXPECT_EQ(seen, (QStringList{QString(), QString(), QStringLiteral("300")}));
+    EXPECT_EQ(seen, (QStringList{QString(), QString(), QStringLiteral("310")}));
 }
 
 TEST_F(ScoreTurningTest, HalfPageTurningShowsTheLowerHalfAboveTheUpperHalfOfTheNext) {
@@ -276,5 +279,147 @@ TEST_F(ScoreTurningTest, HalfPageTurningShowsTheLowerHalfAboveTheUpperHalfOfTheN
     window.Button3->click();
     EXPECT_TRUE(kept);
 }
+
+// Ticks of automatic scrolling, each as the scroller's clock runs it, until the picture changes or
+// limit ticks have passed; answers the ticks run.
+int tickUntilTurned(TForm3 &browser, int limit = 10000) {
+    const QImage shown = browser.Image1->picture();
+    int ticks = 0;
+    while (ticks < limit && browser.Image1->picture().cacheKey() == shown.cacheKey()) {
+        browser.Timer1Timer();
+        ++ticks;
+    }
+    return ticks;
+}
+
+// Automatic scrolling goes on through the list: past the end of a picture, once the last screen
+// has been in sight for the time a screen takes, the next score comes at its top and scrolling
+// goes on from there; at the end of the list it stops and says so.
+TEST_F(ScoreTurningTest, AutomaticScrollingTurnsToTheNextScoreAndStopsAtTheLast) {
+    const int songs = library.folder(0, QStringLiteral("Songs"));
+    score(songs, "Alpha", {300, 1500});
+    score(songs, "Beta", {320, 1200});
+    score(songs, "Gamma", {340, 900});
+    TForm1 &window = openWindow();
+    selectBookmark(QStringLiteral("Alpha"));
+
+    bool ran = false;
+    inBrowser([&](TForm3 &browser) {
+        ran = true;
+        browser.TrackBar1->setValue(10);
+        QTest::mouseClick(browser.SpeedButton5, Qt::LeftButton);
+        ASSERT_TRUE(browser.SpeedButton5->isChecked());
+        ASSERT_TRUE(browser.Timer1->isActive());
+        // The ticks below are the clock's, run one by one.
+        browser.Timer1->stop();
+        const int step = 10;
+        const int lastScreen = (browser.ScrollBox1->viewport()->height() * 9 / 10 + step - 1) / step;
+
+        browser.Timer1Timer();
+        EXPECT_EQ(bar(browser)->value(), step);
+        const int toEnd = (bar(browser)->maximum() - step + step - 1) / step;
+        EXPECT_EQ(tickUntilTurned(browser), toEnd + lastScreen);
+        EXPECT_EQ(browser.Image1->picture().size(), QSize(320, 1200));
+        EXPECT_EQ(bar(browser)->value(), 0);
+        EXPECT_EQ(caption(browser), QStringLiteral("Beta  2 / 3"));
+        // Scrolling goes on from its top.
+        browser.Timer1Timer();
+        EXPECT_EQ(bar(browser)->value(), step);
+        EXPECT_TRUE(browser.SpeedButton5->isChecked());
+
+        tickUntilTurned(browser);
+        EXPECT_EQ(browser.Image1->picture().size(), QSize(340, 900));
+        EXPECT_EQ(caption(browser), QStringLiteral("Gamma  3 / 3"));
+        // The last score: scrolling stops at its end and the caption says so.
+        EXPECT_EQ(tickUntilTurned(browser, 1000), 1000);
+        EXPECT_EQ(browser.Image1->picture().size(), QSize(340, 900));
+        EXPECT_EQ(bar(browser)->value(), bar(browser)->maximum());
+        EXPECT_FALSE(browser.SpeedButton5->isChecked());
+        EXPECT_EQ(caption(browser), QStringLiteral("已是最后一首  3 / 3"));
+    });
+    window.Button3->click();
+    EXPECT_TRUE(ran);
+}
+
+struct Origin {
+    const char *name;
+    std::function<void(ScoreTurningTest &, TForm1 &)> open; // opens the browser on Alpha
+    std::function<QString(TForm1 &)> selected;              // what the list has selected
+};
+
+class ClosingTheBrowserTest : public ScoreTurningTest, public ::testing::WithParamInterface<Origin> {
+public:
+    using ScoreTurningTest::catalogueEntry;
+    using ScoreTurningTest::library;
+    using ScoreTurningTest::selectBookmark;
+};
+
+// The browser closed by Esc after turning to another score leaves that score selected in the list
+// it was opened from, and shown in the window.
+TEST_P(ClosingTheBrowserTest, SelectsTheScoreItTurnedTo) {
+    const int songs = library.folder(0, QStringLiteral("Songs"));
+    std::vector<int> ids{score(songs, "Alpha", {300, 1500}), score(songs, "Beta", {320, 1200}),
+                         score(songs, "Gamma", {340, 900})};
+    setlists::createTables(library.connection());
+    setlists::storeEntries(library.connection(),
+                           setlists::createList(library.connection(), QStringLiteral("周六")), ids);
+    TForm1 &window = openWindow();
+
+    bool ran = false;
+    inBrowser([&](TForm3 &browser) {
+        ran = true;
+        press(browser, Qt::Key_End);
+        press(browser, Qt::Key_PageDown);
+        EXPECT_EQ(caption(browser), QStringLiteral("Beta  2 / 3"));
+        press(browser, Qt::Key_Escape);
+        EXPECT_FALSE(browser.isVisible());
+    });
+    GetParam().open(*this, window);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(GetParam().selected(window), QStringLiteral("Beta"));
+    EXPECT_EQ(window.Image1->picture().size(), QSize(320, 1200));
+    EXPECT_EQ(window.Edit5->text(), QStringLiteral("Beta"));
+}
+
+QString currentText(QTreeWidget *list) {
+    return list->currentItem() ? list->currentItem()->text(0) : QString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ClosingTheBrowserTest,
+    ::testing::Values(Origin{"Bookmarks",
+                             [](ScoreTurningTest &test, TForm1 &window) {
+                                 static_cast<ClosingTheBrowserTest &>(test).selectBookmark(
+                                     QStringLiteral("Alpha"));
+                                 window.Button3->click();
+                             },
+                             [](TForm1 &window) { return currentText(window.TreeView2); }},
+                      Origin{"Tree",
+                             [](ScoreTurningTest &test, TForm1 &window) {
+                                 QTreeWidgetItem *alpha =
+                                     static_cast<ClosingTheBrowserTest &>(test).catalogueEntry(
+                                         QStringLiteral("Alpha"));
+                                 window.TreeView1->scrollToItem(alpha);
+                                 QTest::mouseClick(window.TreeView1->viewport(), Qt::LeftButton, {},
+                                                   window.TreeView1->visualItemRect(alpha).center());
+                                 ASSERT_EQ(window.Edit5->text(), QStringLiteral("Alpha"));
+                                 window.Button3->click();
+                             },
+                             [](TForm1 &window) { return currentText(window.TreeView1); }},
+                      Origin{"SetList",
+                             [](ScoreTurningTest &, TForm1 &window) {
+                                 window.SetListMenu->trigger();
+                                 QListWidget *list = window.SetListView;
+                                 ASSERT_EQ(list->count(), 3);
+                                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                                   list->visualItemRect(list->item(0)).center());
+                                 QTest::keyClick(list, Qt::Key_Return);
+                             },
+                             [](TForm1 &window) {
+                                 return window.SetListView->currentItem()
+                                            ? window.SetListView->currentItem()->text()
+                                            : QString();
+                             }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

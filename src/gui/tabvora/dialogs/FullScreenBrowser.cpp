@@ -159,10 +159,7 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     scroller_->setStep(TrackBar1->value());
     connect(TrackBar1, &QSlider::valueChanged, scroller_, &AutoScroll::setStep);
     connect(SpeedButton5, &QToolButton::toggled, scroller_, &AutoScroll::setEngaged);
-    connect(scroller_, &AutoScroll::scrollBy, this, [this](int step) {
-        QScrollBar *bar = ScrollBox1->verticalScrollBar();
-        bar->setValue(bar->value() + step);
-    });
+    connect(scroller_, &AutoScroll::scrollBy, this, &TForm3::scrollOnOrTurn);
     connect(Timer1, &QTimer::timeout, this, guardedSlot(this, &TForm3::Timer1Timer));
     connect(Timer2, &Metronome::beat, this, [this](qint64 streamTimeNs, bool sounded) {
         runGuarded([&] {

@@ -79,6 +79,10 @@ public:
     void HalfPageItemClick();
     // The caption's time is up.
     void CaptionTimerTimer();
+    // A tick of automatic scrolling: the picture moves on by step; past its end, once the last
+    // screen has had the time a screen takes, the next score of the list comes at its top and
+    // scrolling goes on. At the end of the list scrolling stops, and the caption says so.
+    void scrollOnOrTurn(int step);
 
     QScrollArea *ScrollBox1;
     TImage *Image1;
@@ -134,6 +138,7 @@ private:
     void showHalfPage(std::pair<int, TurnedScore> earlier, std::pair<int, TurnedScore> later);
     void leaveHalfPage();
     void showCaption(const QString &text);
+    void showEndCaption(bool forward);
     void showPlaceCaption();
     void placeCaption();
     void updateHint();
@@ -149,4 +154,6 @@ private:
     ScoreList scores_;
     QString shownName_;
     std::optional<std::pair<int, TurnedScore>> halfPageLater_;
+    // How far automatic scrolling has gone on past the end of the picture, in pixels.
+    int pastEnd_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 constexpr int captionMs = 2500;
@@ -77,11 +78,7 @@ void TForm3::turnPage(bool forward) {
     }
     std::optional<std::pair<int, TurnedScore>> other = scores_.neighbour(forward ? 1 : -1);
     if (!other) {
-        // The first or the last score stays; the caption says so when there is a list.
-        if (scores_.count() > 0)
-            showCaption(QStringLiteral("%1  %2").arg(forward ? QStringLiteral("已是最后一首")
-                                                             : QStringLiteral("已是第一首"),
-                                                     scorePlace(scores_.current(), scores_.count())));
+        showEndCaption(forward);
         return;
     }
     std::pair<int, TurnedScore> shown{scores_.current(), TurnedScore{Image1->picture(), shownName_}};
@@ -99,6 +96,41 @@ void TForm3::turnPage(bool forward) {
         showHalfPage(std::move(*other), std::move(shown));
         break;
     }
+}
+
+void TForm3::scrollOnOrTurn(int step) {
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    if (bar->value() < bar->maximum() || step <= 0) {
+        bar->setValue(bar->value() + step);
+        pastEnd_ = 0;
+        return;
+    }
+    // The player reads the last screen at the pace of the scrolling before the page turns.
+    pastEnd_ += step;
+    if (pastEnd_ < ScrollBox1->viewport()->height() * 9 / 10)
+        return;
+    pastEnd_ = 0;
+    if (onHalfPage()) {
+        showScore(*std::exchange(halfPageLater_, std::nullopt), false);
+        return;
+    }
+    if (std::optional<std::pair<int, TurnedScore>> next = scores_.neighbour(1)) {
+        showScore(std::move(*next), false);
+        return;
+    }
+    // Without a list there is nothing to turn to, and the picture stays at its end as it always did.
+    if (scores_.count() == 0)
+        return;
+    SpeedButton5->setChecked(false);
+    showEndCaption(true);
+}
+
+void TForm3::showEndCaption(bool forward) {
+    // The first or the last score stays; the caption says so when there is a list.
+    if (scores_.count() > 0)
+        showCaption(QStringLiteral("%1  %2").arg(forward ? QStringLiteral("已是最后一首")
+                                                         : QStringLiteral("已是第一首"),
+                                                 scorePlace(scores_.current(), scores_.count())));
 }
 
 void TForm3::showScore(std::pair<int, TurnedScore> score, bool atBottom) {
