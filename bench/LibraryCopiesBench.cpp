@@ -2,8 +2,9 @@
 // side with the plain file commands that do the same with the same bytes:
 // - exporting the whole catalogue as files (with its flush to the disk) against `cp -r` of the
 //   exported tree followed by `sync`;
-// - backing up the library file while it is open against `cp` of the file followed by `sync`; the
-//   backup's own check of its copy (quick_check) is also timed alone.
+// - backing up the library file while it is open against `cp` of the file followed by `sync`;  the
+//   engine's check of every page (quick_check), which a backup leaves to the restore, is timed
+//   alone for comparison.
 // Each figure is the time of its own work alone; what an earlier step left unwritten is flushed
 // before it. Needs about 2 GB of disk.
 #include "LibraryBackup.h"
@@ -127,7 +128,8 @@ void BM_BackupOpenLibrary(benchmark::State &state) {
 }
 BENCHMARK(BM_BackupOpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The part of a backup that reads its copy back: quick_check over every page, each decrypted.
+// What reading a copy back in full would add to a backup: quick_check over every page, each
+// decrypted.
 void BM_QuickCheckLibrary(benchmark::State &state) {
     const BenchLibrary &library = benchLibrary();
     for (auto _ : state) {

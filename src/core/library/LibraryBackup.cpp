@@ -114,7 +114,9 @@ std::int64_t dataVersion(db::Connection &connection) {
     return version.integer(0);
 }
 
-enum class CheckDepth { Quick, Full };
+// A backup's own copy is checked for what its making can spoil (the key, the tables); the engine's
+// full check of every page waits for a restore, which runs it before the copy may replace anything.
+enum class CheckDepth { Tables, Full };
 
 // The file at path opened with key; throws, with the reason told in Chinese, when it does not open.
 db::Connection openCopy(const QString &path, const QByteArray &key) {
@@ -128,8 +130,8 @@ db::Connection openCopy(const QString &path, const QByteArray &key) {
     }
 }
 
-// Throws, with the reason told in Chinese, unless the copy has the library's tables and passes
-// the engine's check.
+// Throws, with the reason told in Chinese, unless the copy has the library's tables and, checked in
+// full, passes the engine's check.
 void checkCopy(db::Connection &copy, CheckDepth depth) {
     const QString path = copy.path();
     try {
@@ -138,10 +140,11 @@ void checkCopy(db::Connection &copy, CheckDepth depth) {
     } catch (const db::Error &) {
         fail(QStringLiteral("\"%1\" 不是曲谱库: 缺少曲谱库的数据表。").arg(shown(path)));
     }
+    if (depth == CheckDepth::Tables)
+        return;
     QStringList problems;
     try {
-        db::Statement check =
-            copy.prepare(depth == CheckDepth::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
+        db::Statement check = copy.prepare("PRAGMA integrity_check");
         while (check.step())
             problems << check.text(0);
     } catch (const db::Error &error) {
@@ -280,9 +283,8 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
         // A pass over a library that had shrunk leaves the end of a longer one behind it.
         if (::ftruncate(copy->get(), size) != 0)
             fail(QStringLiteral("无法写入文件 \"%1\": %2").arg(shown(part), systemError()));
-        // The copy goes to the disk while it is read back as a restore would read it, before it
-        // counts as a backup: the flush waits on the disk, the check on the processor. The engine
-        // cannot stop its check midway; a cancel meanwhile is heard when it ends.
+        // The copy goes to the disk while it is opened as a restore would open it, before it counts
+        // as a backup.
         std::future<QString> flushed = std::async(std::launch::async, [&copy] {
             return ::fsync(copy->get()) == 0 && copy->close() ? QString() : systemError();
         });
@@ -296,7 +298,7 @@ bool backupLibrary(const QString &libraryPath, const QByteArray &key, const QStr
         }
         if (!checked)
             checked.emplace(openCopy(part, key));
-        checkCopy(*checked, CheckDepth::Quick);
+        checkCopy(*checked, CheckDepth::Tables);
         checked.reset();
         if (const QString failure = flushed.get(); !failure.isEmpty())
             fail(QStringLiteral("无法写入文件 \"%1\": %2").arg(shown(part), failure));

@@ -22,7 +22,8 @@ struct BackupPace {
 // bytes, read through a connection of its own under a read lock (see BackupPace), so the copy is
 // the library as one moment saw it and keeps its key (its pages are encrypted already). It is
 // written beside the target first ("<target>.part", a stale one removed first), flushed, checked
-// (it opens with the key and passes quick_check) and only then takes the target's name. step runs
+// (it opens with the key and has the library's tables; a restore checks every page) and only then
+// takes the target's name. step runs
 // after each piece with the bytes still to copy and the bytes in all, and once more with
 // (0, total) after the check; answering false cancels. Answers false when cancelled; throws on
 // failure. Either way nothing is left behind.
