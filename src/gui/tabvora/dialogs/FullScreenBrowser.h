@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MarkAccess.h"
 #include "ScoreTurning.h"
 #include "ViewMode.h"
 #include "Zoom.h"
@@ -10,7 +11,9 @@
 #include <optional>
 #include <utility>
 
+class AnnotationOverlay;
 class AutoScroll;
+class MarkToolBar;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -80,6 +83,17 @@ public:
     // The caption's time is up.
     void CaptionTimerTimer();
 
+    // ---- Marks (FullScreenBrowserMarks.cpp) -------------------------------------------------
+    // The marks of the library's pictures, read and stored through access; nodeId is the picture
+    // the browser opens with (0: none of the library's). Shown or hidden as "显示标注" says.
+    void showMarks(MarkAccess access, int nodeId, bool shown);
+    // The marking mode: the key E and the picture's menu.
+    void MarkModeClick();
+    void setMarking(bool on);
+    AnnotationOverlay *MarkOverlay, *NextMarkOverlay;
+    MarkToolBar *MarkTools;
+    QAction *MarkModeItem;
+
     QScrollArea *ScrollBox1;
     TImage *Image1;
     QWidget *Panel1;
@@ -119,6 +133,8 @@ protected:
 private:
     void createViewModeItems();
     void createTurningParts();
+    void createMarkParts();
+    void showMarksOn(AnnotationOverlay &overlay, int nodeId);
     void chooseViewMode(ViewMode mode);
     void showViewModeMark();
     // Sizes a picture control by the mode: fitted, at its own size, or as the zoom left it.
@@ -148,4 +164,6 @@ private:
     ScoreList scores_;
     QString shownName_;
     std::optional<std::pair<int, TurnedScore>> halfPageLater_;
+    MarkAccess marks_;
+    int markedId_ = 0; // the library picture in Image1; 0: none
 };
