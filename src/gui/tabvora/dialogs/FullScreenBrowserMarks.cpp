@@ -18,6 +18,9 @@ void TForm3::createMarkParts() {
     NextMarkOverlay->setObjectName(QStringLiteral("NextMarkOverlay"));
     MarkTools = new MarkToolBar(this);
     MarkTools->hide();
+    // As wide as the window, whatever it holds: the tool bar folds what does not fit behind its
+    // extension button instead of widening the window.
+    MarkTools->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
         column->insertWidget(0, MarkTools);
 

@@ -1,5 +1,6 @@
 #include "AnnotationOverlay.h"
 #include "AnnotationStore.h"
+#include "FullScreenBrowser.h"
 #include "LibraryBuilder.h"
 #include "LibraryFiles.h"
 #include "MainWindowFixture.h"
@@ -7,6 +8,7 @@
 #include "PictureControl.h"
 #include "RawLibraryReader.h"
 #include "TStatusBar.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointingDevice>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabletEvent>
 #include <QToolButton>
 
@@ -27,7 +30,7 @@ constexpr QSize pictureSize(400, 300);
 class MarkingTest : public MainWindowFixture {
 protected:
     MarkingTest() {
-        const int songs = library.folder(0, QStringLiteral("Songs"));
+        songs = library.folder(0, QStringLiteral("Songs"));
         scoreId = library.picture(songs, QStringLiteral("Romance"), QStringLiteral(".jpg"),
                                   encodedPicture(pictureSize, "JPG"));
     }
@@ -44,9 +47,9 @@ protected:
         return window;
     }
 
-    QWidget *overlay() const { return form->MarkOverlay; }
-    QPoint toControl(QPointF picture) const {
-        return form->MarkOverlay->pictureToControl().map(picture).toPoint();
+    AnnotationOverlay *overlay() const { return form->MarkOverlay; }
+    QPoint toControl(QPointF picture, const AnnotationOverlay *on = nullptr) const {
+        return (on ? on : overlay())->pictureToControl().map(picture).toPoint();
     }
 
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -64,33 +67,37 @@ protected:
     }
 
     // A drag of the left button along the points (picture coordinates), as the mouse sends it.
-    void drag(std::initializer_list<QPointF> path) {
+    void drag(std::initializer_list<QPointF> path, AnnotationOverlay *on = nullptr) {
+        on = on ? on : overlay();
         auto point = path.begin();
-        QTest::mousePress(overlay(), Qt::LeftButton, Qt::NoModifier, toControl(*point));
+        QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, toControl(*point, on));
         for (++point; point != path.end(); ++point) {
-            QMouseEvent move(QEvent::MouseMove, toControl(*point), overlay()->mapToGlobal(toControl(*point)),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(overlay(), &move);
+            const QPoint at = toControl(*point, on);
+            QMouseEvent move(QEvent::MouseMove, at, on->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(on, &move);
         }
-        QTest::mouseRelease(overlay(), Qt::LeftButton, Qt::NoModifier, toControl(*(path.end() - 1)));
+        QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, toControl(*(path.end() - 1), on));
     }
 
     // The picture control as it is on the screen, the marks included, at a point of the picture.
-    QColor shownAt(QPointF picture) const {
-        return form->Image1->grab().toImage().pixelColor(toControl(picture));
+    QColor shownAt(QPointF picture, const AnnotationOverlay *on = nullptr) const {
+        on = on ? on : overlay();
+        return on->parentWidget()->grab().toImage().pixelColor(toControl(picture, on));
     }
 
-    // The marks stored for the score, read by the engine itself and decoded.
-    annotations::Layer storedLayer() {
+    // The marks stored for a score, read by the engine itself and decoded.
+    annotations::Layer storedLayer(int id = 0) {
         form->finishMarkWrites();
-        const auto rows = rawRowsWithKey(folder.libraryPath(), libraryPassword(), layerQuery().constData());
+        const QByteArray query = QByteArray("SELECT Data FROM Annotations WHERE NodeID = ") +
+                                 QByteArray::number(id ? id : scoreId);
+        const auto rows = rawRowsWithKey(folder.libraryPath(), libraryPassword(), query.constData());
         if (rows.empty())
             return {};
         std::optional<annotations::Layer> layer = annotations::decodeLayer(rows.at(0).at(0));
         EXPECT_TRUE(layer.has_value());
         return layer.value_or(annotations::Layer{});
     }
-    QByteArray layerQuery() const;
 
     QByteArray storedPicture() {
         return rawRowsWithKey(folder.libraryPath(), libraryPassword(),
@@ -100,7 +107,7 @@ protected:
     }
 
     LibraryBuilder library{folder.libraryPath()};
-    int scoreId = 0;
+    int songs = 0, scoreId = 0;
 };
 
 bool isRed(QColor colour) {
@@ -109,10 +116,6 @@ bool isRed(QColor colour) {
 // The picture itself, a blue page, with no mark over it.
 bool isPage(QColor colour) {
     return colour.blue() > 170 && colour.red() < 100;
-}
-
-QByteArray MarkingTest::layerQuery() const {
-    return QByteArray("SELECT Data FROM Annotations WHERE NodeID = ") + QByteArray::number(scoreId);
 }
 
 TEST_F(MarkingTest, AStrokeIsStoredAndShownOnTheSameNotesAfterARestartUnderAnotherZoom) {
@@ -274,6 +277,64 @@ TEST_F(MarkingTest, ShowMarksSwitchIsKeptAndADamagedRecordLeavesThePicture) {
     EXPECT_TRUE(isPage(shownAt({200, 150})));
     EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("曲谱「Romance」的标注已损坏，未能显示。"));
     EXPECT_TRUE(dialogs->calls.empty());
+}
+
+TEST_F(MarkingTest, TheBrowserShowsTheMarksOfEachScoreTurnedToAndWritesThemWithE) {
+    annotations::Layer etudeMarks;
+    annotations::Mark line;
+    line.colour = 0xffd81e1e;
+    line.width = 8;
+    line.points = {{50, 100}, {350, 100}};
+    etudeMarks.marks.push_back(line);
+    const int etude = library.picture(songs, QStringLiteral("Waltz"), QStringLiteral(".jpg"),
+                                      encodedPicture(pictureSize, "JPG"));
+    annotations::writeLayer(library.connection(), etude, etudeMarks);
+    TForm1 &window = openShownWindow();
+    bool ran = false;
+    dialogs->modals.push_back([&](QDialog &dialog) {
+        auto &browser = static_cast<TForm3 &>(dialog);
+        browser.setWindowState(Qt::WindowNoState);
+        browser.resize(600, 500);
+        browser.show();
+        QCoreApplication::processEvents();
+        ran = true;
+        EXPECT_FALSE(browser.MarkTools->isVisible());
+        const int widthBefore = browser.width();
+        pressKey(browser.ScrollBox1, Qt::Key_E, QStringLiteral("e"));
+        EXPECT_TRUE(browser.MarkTools->isVisible());
+        EXPECT_TRUE(browser.MarkModeItem->isChecked());
+        drag({{100, 200}, {300, 200}}, browser.MarkOverlay);
+        EXPECT_FALSE(isPage(shownAt({200, 200}, browser.MarkOverlay)));
+        // Typing "e" into a text goes into the text, not to the mode.
+        QTest::mouseClick(browser.MarkTools->widgetForAction(browser.MarkTools->TextTool), Qt::LeftButton);
+        QTest::mouseClick(browser.MarkOverlay, Qt::LeftButton, Qt::NoModifier,
+                          toControl({60, 40}, browser.MarkOverlay));
+        EXPECT_TRUE(browser.MarkOverlay->textEditor());
+        if (QLineEdit *editor = browser.MarkOverlay->textEditor()) {
+            pressKey(editor, Qt::Key_E, QStringLiteral("e"));
+            pressKey(editor, Qt::Key_Return);
+        }
+        EXPECT_TRUE(browser.MarkTools->isVisible());
+        // The next score comes with its own marks.
+        EXPECT_EQ(browser.width(), widthBefore) << "the tool bar does not widen the window";
+        // The rest of the page first, then the turn.
+        for (int press = 0; press < 3 && browser.shownName() != QStringLiteral("Waltz"); ++press) {
+            pressKey(browser.ScrollBox1, Qt::Key_PageDown);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(browser.shownName(), QStringLiteral("Waltz"));
+        EXPECT_EQ(browser.MarkOverlay->layer().marks.size(), 1u);
+        EXPECT_EQ(browser.MarkOverlay->layer(), etudeMarks);
+        EXPECT_TRUE(isRed(shownAt({200, 100}, browser.MarkOverlay)));
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(window.windowHandle(), Qt::Key_F11);
+    EXPECT_TRUE(ran);
+    const annotations::Layer romance = storedLayer();
+    ASSERT_EQ(romance.marks.size(), 2u);
+    EXPECT_EQ(romance.marks[1].text, QStringLiteral("e"));
+    // Back in the main window, the marks written in the browser are there.
+    EXPECT_EQ(window.MarkOverlay->layer(), romance);
 }
 
 } // namespace
