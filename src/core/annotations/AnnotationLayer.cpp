@@ -113,37 +113,72 @@ bool hasPressures(const Mark &mark) {
     return !mark.pressures.empty() && mark.pressures.size() == mark.points.size();
 }
 
+// What writing keeps of a number: a float, and 0 for what a float cannot hold. A write never makes
+// a record that a read would refuse.
+float storable(double value, bool positive = false) {
+    const auto single = static_cast<float>(value);
+    if (!std::isfinite(single) || (positive && single < 0))
+        return 0.0f;
+    return single;
+}
+
+bool storablePoint(const QPointF &point) {
+    return std::isfinite(static_cast<float>(point.x())) && std::isfinite(static_cast<float>(point.y()));
+}
+
+// The text's UTF-8, cut at a character's start when it is longer than a record holds.
+QByteArray storableText(const QString &text) {
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > qsizetype(maxTextBytes)) {
+        qsizetype end = maxTextBytes;
+        while (end > 0 && (quint8(utf8.at(end)) & 0xc0) == 0x80)
+            --end;
+        utf8.truncate(end);
+    }
+    return utf8;
+}
+
 } // namespace
 
 QByteArray encodeLayer(const Layer &layer) {
+    const size_t marks = std::min(layer.marks.size(), size_t(maxMarks));
     qsizetype size = headerBytes;
-    for (const Mark &mark : layer.marks)
-        size += markFixedBytes + mark.text.size() * 3 + qsizetype(mark.points.size()) * 12;
+    for (size_t index = 0; index < marks; ++index)
+        size += markFixedBytes + layer.marks[index].text.size() * 3 +
+                qsizetype(layer.marks[index].points.size()) * 12;
     Writer out(size);
     out.raw(magic, sizeof magic);
     out.u16(version);
-    out.u32(quint32(layer.marks.size()));
-    for (const Mark &mark : layer.marks) {
+    out.u32(quint32(marks));
+    for (size_t index = 0; index < marks; ++index) {
+        const Mark &mark = layer.marks[index];
         out.u8(quint8(mark.kind));
         out.u32(mark.colour);
-        out.f32(mark.width);
-        out.f32(mark.position.x());
-        out.f32(mark.position.y());
-        out.f32(mark.size);
-        const QByteArray text = mark.text.toUtf8();
+        out.f32(storable(mark.width, true));
+        out.f32(storable(mark.position.x()));
+        out.f32(storable(mark.position.y()));
+        out.f32(storable(mark.size, true));
+        const QByteArray text = storableText(mark.text);
         out.u32(quint32(text.size()));
         out.raw(text.constData(), text.size());
-        out.u32(quint32(mark.points.size()));
+        // Points a float cannot hold are left out, with their pressures.
+        std::vector<size_t> kept;
+        kept.reserve(mark.points.size());
+        for (size_t point = 0; point < mark.points.size() && kept.size() < maxPoints; ++point)
+            if (storablePoint(mark.points[point]))
+                kept.push_back(point);
+        out.u32(quint32(kept.size()));
         // Pressures that do not match the points one for one are not a pressure curve.
         const bool pressures = hasPressures(mark);
         out.u8(pressures ? 1 : 0);
-        for (const QPointF &point : mark.points) {
-            out.f32(point.x());
-            out.f32(point.y());
+        for (const size_t point : kept) {
+            out.f32(mark.points[point].x());
+            out.f32(mark.points[point].y());
         }
         if (pressures)
-            for (const float pressure : mark.pressures)
-                out.f32(pressure);
+            for (const size_t point : kept)
+                out.f32(std::isfinite(mark.pressures[point]) ? std::clamp(mark.pressures[point], 0.0f, 1.0f)
+                                                             : 1.0f);
     }
     return out.take();
 }

@@ -106,12 +106,10 @@ void paintLayer(QPainter &painter, const Layer &layer, const QTransform &picture
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setBrush(Qt::NoBrush);
 
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     painter.setOpacity(highlighterOpacity);
     for (const Mark *mark : shown)
         if (mark->kind == MarkKind::Highlighter)
             drawLine(painter, *mark);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1.0);
 
     for (const Mark *mark : shown)

@@ -11,9 +11,10 @@ class QPainter;
 // files an export writes, so that both look alike.
 namespace annotations {
 
-// How much of a highlighter's colour shows; it is laid over the notes with a multiply, so black
-// stays black under it.
-inline constexpr double highlighterOpacity = 0.4;
+// How much of a highlighter's colour shows. It is laid on by its alpha, not with a multiply: an
+// overlay file can hold only alpha, so the screen, the overlay and the marked copy look alike, and
+// a multiply over a whole page costs a frame's time by itself.
+inline constexpr double highlighterOpacity = 0.35;
 
 // Draws the layer's marks, whose coordinates are the picture's, through pictureToDevice (which
 // replaces the painter's transform while it draws): highlighter strokes first, under everything,

@@ -162,6 +162,23 @@ TEST(AnnotationLayerTest, DamagedOrUnknownRecordsAreRefused) {
         EXPECT_FALSE(decodeLayer(good.left(length)).has_value()) << "cut to " << length << " bytes";
 }
 
+// A write never makes a record that a read refuses: what a record cannot hold is left out or cut.
+TEST(AnnotationLayerTest, WhatARecordCannotHoldIsLeftOutNotTheLayer) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Mark bad = pen({{1, 2}, {nan, 3}, {1e300, 4}, {5, 6}}, {0.5f, 0.6f, 0.7f, 2.0f});
+    bad.width = -3;
+    Mark longText = textMark(MarkKind::Text, QString(30000, QChar(0x8C31)), {nan, 1},
+                             std::numeric_limits<float>::infinity());
+    const std::optional<Layer> back = decodeLayer(encodeLayer(Layer{{bad, longText}}));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->marks[0].points, (std::vector<QPointF>{{1, 2}, {5, 6}}));
+    EXPECT_EQ(back->marks[0].pressures, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_EQ(back->marks[0].width, 0.0f);
+    EXPECT_EQ(back->marks[1].text, QString(64 * 1024 / 3, QChar(0x8C31)));
+    EXPECT_EQ(back->marks[1].position, QPointF(0, 1));
+    EXPECT_EQ(back->marks[1].size, 0.0f);
+}
+
 TEST(AnnotationLayerTest, RoundingToTheStoredFormMakesTheLayerEqualToWhatIsReadBack) {
     Layer layer{{pen({{0.1, 1.0 / 3}, {1e4 / 7, 2.2}}, {0.5f}),
                  textMark(MarkKind::Text, QStringLiteral("x"), {0.3, 0.7}, 12)}};

@@ -101,7 +101,7 @@ TEST(AnnotationPainterTest, TheHighlighterIsTranslucentAndLiesUnderThePen) {
     const int alpha = qAlpha(overlay.pixel(50, 100));
     EXPECT_GT(alpha, 40);
     EXPECT_LT(alpha, 160);
-    // On paper, a highlighter's colour multiplies the page's: white turns its colour, black stays.
+    // On paper, white turns towards the highlighter's colour.
     const QImage page = painted(layer, QSize(200, 200), {}, 0xffffffff);
     EXPECT_EQ(page.pixel(100, 100), 0xffff0000u);
     EXPECT_LT(qRed(page.pixel(50, 100)), 255);
