@@ -53,7 +53,7 @@ annotations::Layer manyStrokes() {
 }
 
 struct PictureArea {
-    PictureArea() {
+    explicit PictureArea(ViewMode mode = ViewMode::FitWidth) {
         area.setAlignment(Qt::AlignCenter);
         image = new TImage;
         area.setWidget(image);
@@ -62,7 +62,7 @@ struct PictureArea {
         image->setPicture(scan());
         overlay = new AnnotationOverlay(image);
         overlay->showLayer(manyStrokes());
-        fitPicture(*image, area, ViewMode::FitWidth, limits);
+        fitPicture(*image, area, mode, limits);
     }
     QScrollArea area;
     TImage *image;
@@ -70,8 +70,9 @@ struct PictureArea {
     ZoomLimits limits;
 };
 
+// From the whole width (part of the page in sight) or from the whole page (every stroke in sight).
 void BM_PaintWhileZooming(benchmark::State &state) {
-    PictureArea shown;
+    PictureArea shown(static_cast<ViewMode>(state.range(0)));
     QImage screen(shown.area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     // Four steps larger, four back, again and again.
     int step = 0;
@@ -79,11 +80,22 @@ void BM_PaintWhileZooming(benchmark::State &state) {
         zoomPicture(*shown.image, shown.limits, step % 8 < 4 ? ZoomStep::Enlarge : ZoomStep::Shrink);
         ++step;
         shown.area.viewport()->render(&screen);
+        // The window's events between frames: a drawing of the layer at a new scale comes back.
+        QCoreApplication::processEvents();
     }
     state.counters["strokes"] = double(shown.overlay->layer().marks.size());
     state.counters["shown_width"] = shown.image->width();
+    // That the frames held the marks: the share of the last one drawn in their red.
+    qint64 red = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            red += qRed(screen.pixel(x, y)) > 150 && qGreen(screen.pixel(x, y)) < 110;
+    state.counters["red_share"] = double(red) / (double(screen.width()) * screen.height());
 }
-BENCHMARK(BM_PaintWhileZooming)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWhileZooming)
+    ->Arg(int(ViewMode::FitWidth))
+    ->Arg(int(ViewMode::FitPage))
+    ->Unit(benchmark::kMillisecond);
 
 // The release of the mouse that ends a stroke: the mark joins the layer and the layer is handed to
 // the writer, which stores it in a real library file on its own thread.

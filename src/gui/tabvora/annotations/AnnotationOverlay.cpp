@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -26,6 +27,8 @@ AnnotationOverlay::AnnotationOverlay(TImage *image) : QWidget(image), image_(ima
     setFocusPolicy(Qt::NoFocus);
     setGeometry(image_->rect());
     image_->installEventFilter(this);
+    // Made after its control was shown, it would stay hidden otherwise.
+    show();
 }
 
 bool AnnotationOverlay::eventFilter(QObject *watched, QEvent *event) {
@@ -48,7 +51,7 @@ void AnnotationOverlay::showLayer(Layer layer) {
     sweep_.reset();
     editing_.reset(std::move(layer));
     pictureKey_ = image_->hasPicture() ? image_->picture().cacheKey() : 0;
-    update();
+    layerChanged();
 }
 
 void AnnotationOverlay::clearLayer() {
@@ -57,7 +60,7 @@ void AnnotationOverlay::clearLayer() {
     sweep_.reset();
     editing_.reset();
     pictureKey_ = 0;
-    update();
+    layerChanged();
 }
 
 void AnnotationOverlay::setMarksShown(bool shown) {
@@ -88,7 +91,7 @@ bool AnnotationOverlay::undo() {
     closeTextEditor();
     if (!hasLayer() || !editing_.undo())
         return false;
-    update();
+    layerChanged();
     emit edited();
     return true;
 }
@@ -97,7 +100,7 @@ bool AnnotationOverlay::redo() {
     closeTextEditor();
     if (!hasLayer() || !editing_.redo())
         return false;
-    update();
+    layerChanged();
     emit edited();
     return true;
 }
@@ -128,6 +131,54 @@ bool AnnotationOverlay::showsItsPicture() const {
     return pictureKey_ != 0 && image_->hasPicture() && image_->picture().cacheKey() == pictureKey_;
 }
 
+void AnnotationOverlay::layerChanged() {
+    ++generation_;
+    cacheStale_ = true;
+    refreshCache();
+    update();
+}
+
+bool AnnotationOverlay::cacheFits() const {
+    if (cacheStale_ || cache_.isEmpty())
+        return false;
+    // The scale it would be drawn at now, kept to the cache's size limit as render keeps it.
+    const QSize picture = image_->picture().size();
+    double wanted = annotations::LayerCache::scaleOf(pictureToControl());
+    const double pixels = double(picture.width()) * picture.height() * wanted * wanted;
+    if (pixels > double(annotations::LayerCache::largestPixels))
+        wanted = std::sqrt(double(annotations::LayerCache::largestPixels) /
+                           (double(picture.width()) * picture.height()));
+    return std::abs(cache_.scale() - wanted) <= 0.01 * wanted;
+}
+
+void AnnotationOverlay::refreshCache() {
+    if (rendering_ || !showsItsPicture() || cacheFits())
+        return;
+    if (layer().marks.empty()) {
+        cache_.clear();
+        cacheStale_ = false;
+        return;
+    }
+    // Drawn on a worker from a copy; the window goes on with the stale drawing (or, when there is
+    // none for this layer, with the marks drawn directly) until it is back.
+    rendering_ = true;
+    const QSize picture = image_->picture().size();
+    const double scale = annotations::LayerCache::scaleOf(pictureToControl());
+    QtConcurrent::run([layer = layer(), picture, scale] {
+        annotations::LayerCache drawn;
+        drawn.render(layer, picture, scale);
+        return drawn;
+    }).then(this, [this, generation = generation_, picture](annotations::LayerCache drawn) {
+        rendering_ = false;
+        if (generation == generation_ && showsItsPicture() && image_->picture().size() == picture) {
+            cache_ = std::move(drawn);
+            cacheStale_ = false;
+            update();
+        }
+        refreshCache();
+    });
+}
+
 void AnnotationOverlay::paintEvent(QPaintEvent *event) {
     if (!shown_ || !showsItsPicture())
         return;
@@ -140,6 +191,12 @@ void AnnotationOverlay::paintEvent(QPaintEvent *event) {
             if (std::find(sweep_->begin(), sweep_->end(), int(i)) == sweep_->end())
                 left.marks.push_back(layer().marks[i]);
         annotations::paintLayer(painter, left, transform, event->rect());
+    } else if (!cacheStale_ && !cache_.isEmpty()) {
+        // The drawn layer laid on, scaled while it is drawn again at a new scale.
+        cache_.paint(painter, transform, event->rect());
+        if (!cacheFits())
+            QMetaObject::invokeMethod(
+                this, [this] { refreshCache(); }, Qt::QueuedConnection);
     } else {
         annotations::paintLayer(painter, layer(), transform, event->rect());
     }
@@ -183,10 +240,7 @@ void AnnotationOverlay::pointerDown(QPointF at, float pressure) {
         mark.text = tool_.stamp;
         // The stamp stands centred on the point clicked.
         mark.position = pictureAt - QPointF(mark.size / 4, mark.size / 2);
-        const QRect dirty = deviceRectOf(annotations::markBounds(mark));
-        editing_.add(std::move(mark));
-        update(dirty);
-        emit edited();
+        addMark(std::move(mark));
         break;
     }
     }
@@ -213,8 +267,10 @@ void AnnotationOverlay::pointerUp() {
     if (sweep_) {
         std::vector<int> touched = std::move(*sweep_);
         sweep_.reset();
-        if (editing_.erase(std::move(touched)))
+        if (editing_.erase(std::move(touched))) {
+            layerChanged();
             emit edited();
+        }
         update();
         return;
     }
@@ -224,7 +280,20 @@ void AnnotationOverlay::pointerUp() {
     draft_.reset();
     if (mark.pressures.size() != mark.points.size())
         mark.pressures.clear();
+    addMark(std::move(mark));
+}
+
+void AnnotationOverlay::addMark(Mark mark) {
+    const QRect dirty = deviceRectOf(annotations::markBounds(mark));
+    // Drawn into the drawn layer at once; a drawing under way is of the layer without it.
+    if (!cacheStale_ && !cache_.isEmpty() && !rendering_)
+        cache_.add(mark);
+    else
+        ++generation_, cacheStale_ = true;
     editing_.add(std::move(mark));
+    if (cacheStale_)
+        refreshCache();
+    update(dirty);
     emit edited();
 }
 
@@ -270,10 +339,7 @@ void AnnotationOverlay::storeText() {
     mark.size = float(textScreenHeight / scale());
     mark.position = textAt_;
     mark.text = text;
-    const QRect dirty = deviceRectOf(annotations::markBounds(mark));
-    editing_.add(std::move(mark));
-    update(dirty);
-    emit edited();
+    addMark(std::move(mark));
 }
 
 void AnnotationOverlay::closeTextEditor() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LayerCache.h"
 #include "MarkEditing.h"
 #include "MarkTool.h"
 
@@ -65,13 +66,23 @@ private:
     void pointerMoved(QPointF at, float pressure);
     void pointerUp();
     void eraseAt(QPointF pictureAt);
+    void addMark(annotations::Mark mark);
     void openTextEditor(QPointF at);
     void storeText();
     void closeTextEditor();
     qreal scale() const;
+    // The drawn layer: stale after a change other than a mark added, or at another scale; it is
+    // drawn again on a worker meanwhile, one drawing at a time.
+    void layerChanged();
+    void refreshCache();
+    bool cacheFits() const;
     QRect deviceRectOf(const QRectF &pictureRect) const;
 
     TImage *image_;
+    annotations::LayerCache cache_;
+    bool cacheStale_ = true;
+    bool rendering_ = false;
+    quint64 generation_ = 0; // of the layer; a drawing of an older one is dropped
     MarkEditing editing_;
     qint64 pictureKey_ = 0; // the cacheKey of the picture the layer belongs to
     bool shown_ = true;
