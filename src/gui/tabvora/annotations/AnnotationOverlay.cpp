@@ -238,8 +238,8 @@ void AnnotationOverlay::pointerDown(QPointF at, float pressure) {
         mark.colour = tool_.colour;
         mark.size = float(stampScreenHeight / scale());
         mark.text = tool_.stamp;
-        // The stamp stands centred on the point clicked.
-        mark.position = pictureAt - QPointF(mark.size / 4, mark.size / 2);
+        // The stamp's ring stands centred on the point clicked.
+        mark.position = pictureAt - QPointF(mark.size / 2, mark.size / 2);
         addMark(std::move(mark));
         break;
     }
@@ -286,10 +286,12 @@ void AnnotationOverlay::pointerUp() {
 void AnnotationOverlay::addMark(Mark mark) {
     const QRect dirty = deviceRectOf(annotations::markBounds(mark));
     // Drawn into the drawn layer at once; a drawing under way is of the layer without it.
-    if (!cacheStale_ && !cache_.isEmpty() && !rendering_)
+    if (!cacheStale_ && !cache_.isEmpty() && !rendering_) {
         cache_.add(mark);
-    else
-        ++generation_, cacheStale_ = true;
+    } else {
+        ++generation_;
+        cacheStale_ = true;
+    }
     editing_.add(std::move(mark));
     if (cacheStale_)
         refreshCache();

@@ -13,8 +13,8 @@ struct MarkTool {
     QString stamp = QStringLiteral("1"); // the fingering a stamp sets
 };
 
-// The highlighter: wide and translucent, so that the notes show through.
-inline constexpr QRgb highlighterColour = 0x66ffe000;
+// The highlighter: wide, and laid on translucent by the painter, so that the notes show through.
+inline constexpr QRgb highlighterColour = 0xffffd800;
 inline constexpr float highlighterScreenWidth = 18;
 // Texts and stamps: their height on the screen as they are made.
 inline constexpr float textScreenHeight = 22;
