@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,38 @@ template <class Action> void forEachValve(GstElement *pipeline, Action action) {
     for (const char *name : {"videovalve", "audiovalve"})
         if (const GstPtr<GstElement> valve = elementByName(pipeline, name))
             action(valve.get());
+}
+
+// Sends an end of stream to every source element of the pipeline, nested ones included, one by
+// one. Not through the pipeline: the pipeline's send holds its state lock while a source waits for
+// its own streaming thread, and that thread may wait on a writer that only the pipeline's pending
+// change to playing releases, which needs the same lock.
+void endEachSource(GstElement *pipeline) {
+    GstIterator *elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    std::vector<GstPtr<GstElement>> sources;
+    GValue item = G_VALUE_INIT;
+    for (bool more = true; more;) {
+        switch (gst_iterator_next(elements, &item)) {
+        case GST_ITERATOR_OK: {
+            auto *element = GST_ELEMENT(g_value_get_object(&item));
+            if (!GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE))
+                sources.emplace_back(GST_ELEMENT(gst_object_ref(element)));
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            sources.clear();
+            gst_iterator_resync(elements);
+            break;
+        default:
+            more = false;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    for (const GstPtr<GstElement> &source : sources)
+        gst_element_send_event(source.get(), gst_event_new_eos());
 }
 
 QString aviMuxer(bool openDml, const char *writer) {
@@ -366,9 +399,7 @@ void RecordingSession::endAtSources() {
     // queue before the muxer, a writer waiting to play).
     if (GstElement *running = pipeline())
         gst_element_call_async(
-            running,
-            [](GstElement *element, gpointer) { gst_element_send_event(element, gst_event_new_eos()); },
-            nullptr, nullptr);
+            running, [](GstElement *element, gpointer) { endEachSource(element); }, nullptr, nullptr);
     endTimer_.start(kSourcesEndWaitMs);
 }
 

@@ -11,6 +11,7 @@
 struct TurnedScore {
     QImage picture;
     QString name;
+    int nodeId = 0; // the library's picture; 0 for one from elsewhere
 };
 
 // Gives the score at an index of the list; nullopt for one that cannot be shown (its row gone, a

@@ -29,3 +29,11 @@ bool storedHalfPageTurning() {
 void storeHalfPageTurning(bool on) {
     config().writeString(section, QStringLiteral("halfpage"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
+
+bool storedMarksShown() {
+    return config().readString(section, QStringLiteral("marks")).trimmed() != QLatin1String("0");
+}
+
+void storeMarksShown(bool on) {
+    config().writeString(section, QStringLiteral("marks"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}

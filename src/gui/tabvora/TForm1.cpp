@@ -96,6 +96,7 @@ TForm1::TForm1(QWidget *parent)
     createTreePopupMenu();
     createImagePopupMenu();
     createViewModeItems();
+    createMarkParts();
     createListPopupMenus();
     createSearchBoxMenu();
     createSetListPage();
@@ -289,6 +290,7 @@ void TForm1::FormDestroy() {
     // committed when the library closes.
     busy_->stop();
     stopBackup();
+    finishMarkWrites();
     ADOConnection1.close();
     setAcceptDrops(false);
 }

@@ -2,6 +2,7 @@
 
 #include "CatalogueModel.h"
 #include "LibrarySession.h"
+#include "MarkAccess.h"
 #include "OnlineCatalogue.h"
 #include "ScoreSequence.h"
 #include "SkinEngine.h"
@@ -62,6 +63,9 @@ class ImportObserver;
 class WriteBatch;
 class BusyState;
 class ScoreList;
+class AnnotationOverlay;
+class AnnotationSaver;
+class MarkToolBar;
 struct TurnedScore;
 
 // The main window. Its handlers are divided into feature files beside this one (TForm1<Feature>.cpp);
@@ -199,6 +203,19 @@ public:
     void chooseViewMode(ViewMode mode);
     ViewMode viewMode() const { return viewMode_; }
     QAction *FitWidthItem, *FitPageItem, *FitWidthPMenu, *FitPagePMenu;
+
+    // ---- Marking up scores: TForm1Annotations ---------------------------------------------------
+    // The marks of the picture shown, drawn over it while "显示标注" is on (kept in config.ini); the
+    // marking mode ("标注", Ctrl+E) shows its tool bar and takes the pointer on the picture. Each
+    // change is stored off the window's thread.
+    void ShowMarksMenuClick();
+    void MarkModeMenuClick();
+    void setMarking(bool on);
+    // Waits for the marks on their way to the library (before its file is rewritten, at the end).
+    void finishMarkWrites();
+    QAction *ShowMarksItem, *MarkModeItem, *ShowMarksPMenu, *MarkModePMenu;
+    AnnotationOverlay *MarkOverlay = nullptr;
+    MarkToolBar *MarkTools = nullptr;
 
     // ---- Online scores: TForm1OnlineSearch, TForm1ScoreDownload -----------------------------------
     void Edit3Click();
@@ -494,6 +511,18 @@ private:
     void applySkinFromConfig();
     // View modes: the menu entries, the mode shown in them, the shown picture sized by it.
     void createViewModeItems();
+    void createMarkParts();
+    void showMarks(bool shown);
+    // The marks of the library's picture id, just shown; clearMarks when no library picture is.
+    void showMarksOf(int id);
+    void clearMarks();
+    void storeShownMarks();
+    // The marks of any library picture, for the browser: read and stored as here.
+    MarkAccess markAccess();
+    annotations::StoredLayer readMarks(int id);
+    QString damagedMarksText(int id) const;
+    AnnotationSaver *markSaver = nullptr;
+    int markedNodeId_ = 0;
     void setViewMode(ViewMode mode);
     void fitShownPicture();
     ViewMode viewMode_ = ViewMode::Natural;
@@ -502,7 +531,7 @@ private:
     // The node's picture and name for the browser; none for a folder, a row gone, a bitmap or
     // bytes that do not decode.
     std::optional<TurnedScore> loadScore(int id);
-    void runBrowser(const QImage &picture, const QString &name, ScoreList scores,
+    void runBrowser(const QImage &picture, const QString &name, ScoreList scores, int nodeId,
                     const ScoreSequence &sequence = {}, QWidget *origin = nullptr);
     // Selects the score at index of sequence in origin, which shows it.
     void selectTurnedScore(const ScoreSequence &sequence, int index, QWidget *origin);

@@ -130,6 +130,7 @@ void TForm1::RestoreLibraryMenuClick() {
         return;
     const QString path = ADOConnection1.path();
     const QByteArray key = ADOConnection1.key();
+    finishMarkWrites();
     ADOConnection1.close();
     fileBeingWritten_ = true;
     busy().run(

@@ -2,6 +2,7 @@
 // from, so that its page-turn keys go on to the next score.
 #include "TForm1.h"
 
+#include "AnnotationOverlay.h"
 #include "BrowserRules.h"
 #include "BusyState.h"
 #include "Dialogs.h"
@@ -96,7 +97,7 @@ void TForm1::Image1Click() {
     const CatalogueNode *shown = catalogue_.find(shownNodeId);
     const QString name = shown ? shown->text() : Edit5->text();
     if (sequence.nodeIds.isEmpty()) {
-        runBrowser(Image1->picture(), name, ScoreList());
+        runBrowser(Image1->picture(), name, ScoreList(), shownNodeId);
         return;
     }
     QWidget *page = PageControl2->currentWidget();
@@ -104,7 +105,7 @@ void TForm1::Image1Click() {
     runBrowser(Image1->picture(), name,
                ScoreList(static_cast<int>(sequence.nodeIds.size()), index,
                          [this, ids = sequence.nodeIds](int at) { return loadScore(ids.at(at)); }),
-               sequence, origin);
+               shownNodeId, sequence, origin);
 }
 
 void TForm1::openBrowserOn(const ScoreSequence &sequence, int index, QWidget *origin) {
@@ -121,7 +122,8 @@ void TForm1::openBrowserOn(const ScoreSequence &sequence, int index, QWidget *or
         return;
     }
     scores.setCurrent(first->first);
-    runBrowser(first->second.picture, first->second.name, std::move(scores), sequence, origin);
+    runBrowser(first->second.picture, first->second.name, std::move(scores), first->second.nodeId, sequence,
+               origin);
 }
 
 std::optional<TurnedScore> TForm1::loadScore(int id) {
@@ -136,23 +138,27 @@ std::optional<TurnedScore> TForm1::loadScore(int id) {
         return std::nullopt;
     const CatalogueNode *node = catalogue_.find(id);
     try {
-        return TurnedScore{decodeStoredPicture(row->Pic, format), node ? node->text() : QString()};
+        return TurnedScore{decodeStoredPicture(row->Pic, format), node ? node->text() : QString(), id};
     } catch (const std::exception &) {
         // Bytes that do not decode: the next score is shown instead.
         return std::nullopt;
     }
 }
 
-void TForm1::runBrowser(const QImage &picture, const QString &name, ScoreList scores,
+void TForm1::runBrowser(const QImage &picture, const QString &name, ScoreList scores, int nodeId,
                         const ScoreSequence &sequence, QWidget *origin) {
     TForm3 browser(picture, this);
     browser.setViewMode(viewMode_);
+    browser.showMarks(markAccess(), nodeId, MarkOverlay->marksShown());
     // A mode chosen in the browser is the window's too, and is kept.
     connect(&browser, &TForm3::viewModeChosen, this, guardedSlot(this, &TForm1::chooseViewMode));
     const int opened = scores.current();
     const bool turning = scores.count() > 0;
     browser.turnThrough(std::move(scores), name);
     Dialogs::current().execModal(browser);
+    // Marks written in the browser show here too.
+    if (markedNodeId_ != 0)
+        showMarksOf(markedNodeId_);
     // The player comes back to the score the browser ended on.
     if (turning && browser.scores().current() != opened)
         selectTurnedScore(sequence, browser.scores().current(), origin);

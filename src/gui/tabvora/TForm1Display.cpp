@@ -93,12 +93,14 @@ void TForm1::ShowNode(int id) {
     if (row->Folder != 0) {
         Image1->clearPicture();
         shownPictureBytes.clear();
+        clearMarks();
         return;
     }
     const char *format = pictureFormatFor(row->Ext);
     if (!format)
         return;
     showPicture(decodeStoredPicture(row->Pic, format), row->Pic);
+    showMarksOf(id);
 }
 
 void TForm1::showPicture(QImage picture, QByteArray storedBytes) {
@@ -118,6 +120,7 @@ void TForm1::clearShownNode() {
     shownNodeId = 0;
     Image1->clearPicture();
     shownPictureBytes.clear();
+    clearMarks();
     Memo1->clear();
 }
 

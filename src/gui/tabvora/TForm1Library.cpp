@@ -23,6 +23,7 @@ void TForm1::RefreshNodeCounts() {
 }
 
 void TForm1::CompressDataMenuClick() {
+    finishMarkWrites();
     ADOConnection1.close();
     fileBeingWritten_ = true;
     CompactLibrary([this](bool compacted) {
@@ -39,6 +40,8 @@ void TForm1::CompactLibrary(std::function<void(bool compacted)> then) {
     // meanwhile and it cannot be closed.
     const QString path = ADOConnection1.path();
     const QByteArray key = ADOConnection1.key();
+    // Marks on their way are in the file before it is copied.
+    finishMarkWrites();
     ADOConnection1.close();
     busy().run(
         this,

@@ -113,6 +113,7 @@ void TForm1::SetPassMenuClick() {
 }
 
 void TForm1::changeLibraryKey(const QString &newPassword, std::function<void(bool changed)> then) {
+    finishMarkWrites();
     fileBeingWritten_ = true;
     busy().run(
         this,

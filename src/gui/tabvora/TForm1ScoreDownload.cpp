@@ -169,6 +169,7 @@ void TForm1::showFetchedScore(FetchedScore &fetched, const QString &songName, co
         // The picture is no node of the library: the commands on the shown node are refused.
         shownNodeId = 0;
         shownPictureBytes = downloadedPicture.bytes;
+        clearMarks();
     } else if (isArchive(format)) {
         // A zip is offered as a rar is, under its own extension.
         showMessageBox(QStringLiteral("连接下载曲谱成功"));

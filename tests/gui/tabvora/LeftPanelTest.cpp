@@ -159,6 +159,8 @@ TEST_F(LeftPanelTest, PictureMenuEntries) {
                            QStringLiteral("原始大小"), QStringLiteral("打印... (hidden)"),
                            QStringLiteral("设为墙纸 (hidden)"), QStringLiteral("-"),
                            QStringLiteral("放大 (hidden)"), QStringLiteral("缩小 (hidden)"),
+                           // The marks: shown or hidden, and the marking mode.
+                           QStringLiteral("-"), QStringLiteral("显示标注"), QStringLiteral("标注"),
                            QStringLiteral("加入演出列表")}));
 }
 

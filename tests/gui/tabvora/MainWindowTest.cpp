@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirCaptionsHintsAndVisibility) {
     EXPECT_FALSE(window.N16->menuAction()->isVisible());
 }
 
-TEST_F(MainWindowTest, OnlyTheSixSeparatorsAreShown) {
+TEST_F(MainWindowTest, OnlyTheSevenSeparatorsAreShown) {
     TForm1 &window = openWindow();
     QStringList before;
     for (QMenu *menu : {window.F1, window.E2, window.E1, window.T1, window.H1}) {
@@ -248,7 +248,8 @@ TEST_F(MainWindowTest, OnlyTheSixSeparatorsAreShown) {
     }
     EXPECT_EQ(before, (QStringList{QStringLiteral("AddPicMenu"), QStringLiteral("RestoreLibraryMenu"),
                                    QStringLiteral("SFolderMenu"), QStringLiteral("ShowNoteMenu"),
-                                   QStringLiteral("UpdateCatalogueMenu"), QStringLiteral("AboutMenu")}));
+                                   QStringLiteral("FullScreenItem"), QStringLiteral("UpdateCatalogueMenu"),
+                                   QStringLiteral("AboutMenu")}));
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsInOrder) {

@@ -1,5 +1,6 @@
 #include "FullScreenBrowser.h"
 
+#include "AnnotationOverlay.h"
 #include "AutoScroll.h"
 #include "BrowserRules.h"
 #include "Dialogs.h"
@@ -59,6 +60,9 @@ QToolButton *zoomButton(QWidget *parent, const char *name, const QString &hint,
 bool editsText(const QObject *receiver, int key) {
     if (!qobject_cast<const QLineEdit *>(receiver))
         return false;
+    // A mark's text takes every key until Enter or Escape ends it.
+    if (receiver->objectName() == QLatin1String("MarkTextEdit"))
+        return true;
     switch (key) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -147,6 +151,7 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(ScrollBox1, 1);
     layout->addWidget(Panel1);
+    createMarkParts();
 
     Timer1 = named(scroller_->timer(), "Timer1");
     BeatLightTimer = named(new QTimer(this), "BeatLightTimer");
@@ -390,6 +395,9 @@ bool TForm3::FormKeyDown(int key) {
     case Qt::Key_Escape:
         reject();
         return true;
+    case Qt::Key_E:
+        MarkModeClick();
+        return true;
     default:
         return false;
     }
@@ -413,7 +421,7 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event) {
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !MarkOverlay->marking()) {
             dragging_ = true;
             Image1->setCursor(Qt::ClosedHandCursor);
         }

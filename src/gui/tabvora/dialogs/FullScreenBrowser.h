@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MarkAccess.h"
 #include "ScoreTurning.h"
 #include "ViewMode.h"
 #include "Zoom.h"
@@ -10,7 +11,9 @@
 #include <optional>
 #include <utility>
 
+class AnnotationOverlay;
 class AutoScroll;
+class MarkToolBar;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -84,6 +87,17 @@ public:
     // scrolling goes on. At the end of the list scrolling stops, and the caption says so.
     void scrollOnOrTurn(int step);
 
+    // ---- Marks (FullScreenBrowserMarks.cpp) -------------------------------------------------
+    // The marks of the library's pictures, read and stored through access; nodeId is the picture
+    // the browser opens with (0: none of the library's). Shown or hidden as "显示标注" says.
+    void showMarks(MarkAccess access, int nodeId, bool shown);
+    // The marking mode: the key E and the picture's menu.
+    void MarkModeClick();
+    void setMarking(bool on);
+    AnnotationOverlay *MarkOverlay, *NextMarkOverlay;
+    MarkToolBar *MarkTools;
+    QAction *MarkModeItem;
+
     QScrollArea *ScrollBox1;
     TImage *Image1;
     QWidget *Panel1;
@@ -123,6 +137,8 @@ protected:
 private:
     void createViewModeItems();
     void createTurningParts();
+    void createMarkParts();
+    void showMarksOn(AnnotationOverlay &overlay, int nodeId);
     void chooseViewMode(ViewMode mode);
     void showViewModeMark();
     // Sizes a picture control by the mode: fitted, at its own size, or as the zoom left it.
@@ -156,4 +172,6 @@ private:
     std::optional<std::pair<int, TurnedScore>> halfPageLater_;
     // How far automatic scrolling has gone on past the end of the picture, in pixels.
     int pastEnd_ = 0;
+    MarkAccess marks_;
+    int markedId_ = 0; // the library picture in Image1; 0: none
 };

@@ -2,6 +2,7 @@
 // or the top of a picture, half pages, and the caption that says where the player is.
 #include "FullScreenBrowser.h"
 
+#include "AnnotationOverlay.h"
 #include "BrowserRules.h"
 #include "HandlerGuard.h"
 #include "ObjectNames.h"
@@ -81,7 +82,8 @@ void TForm3::turnPage(bool forward) {
         showEndCaption(forward);
         return;
     }
-    std::pair<int, TurnedScore> shown{scores_.current(), TurnedScore{Image1->picture(), shownName_}};
+    std::pair<int, TurnedScore> shown{scores_.current(),
+                                      TurnedScore{Image1->picture(), shownName_, markedId_}};
     switch (step) {
     case TurnStep::NextAtTop:
         showScore(std::move(*other), false);
@@ -138,6 +140,7 @@ void TForm3::showScore(std::pair<int, TurnedScore> score, bool atBottom) {
     scores_.setCurrent(score.first);
     shownName_ = score.second.name;
     Image1->setPicture(std::move(score.second.picture));
+    showMarksOn(*MarkOverlay, score.second.nodeId);
     // A new score comes at its own size unless a fitting mode sizes it.
     if (viewMode_ == ViewMode::Natural || viewMode_ == ViewMode::Free)
         showNaturalSize(*Image1, zoomLimits_);
@@ -155,12 +158,14 @@ void TForm3::showHalfPage(std::pair<int, TurnedScore> earlier, std::pair<int, Tu
         scores_.setCurrent(earlier.first);
         shownName_ = earlier.second.name;
         Image1->setPicture(std::move(earlier.second.picture));
+        showMarksOn(*MarkOverlay, earlier.second.nodeId);
         if (viewMode_ == ViewMode::Natural || viewMode_ == ViewMode::Free)
             showNaturalSize(*Image1, zoomLimits_);
         updateHint();
     }
     NextImage->setPicture(later.second.picture);
     NextImage->setVisible(true);
+    showMarksOn(*NextMarkOverlay, later.second.nodeId);
     const QString laterName = later.second.name;
     const int laterIndex = later.first;
     halfPageLater_ = std::move(later);
@@ -178,6 +183,7 @@ void TForm3::leaveHalfPage() {
     halfPageLater_.reset();
     NextImage->clearPicture();
     NextImage->setVisible(false);
+    NextMarkOverlay->clearLayer();
 }
 
 void TForm3::showPlaceCaption() {
