@@ -208,6 +208,8 @@ TForm3::TForm3(const QImage &picture, QWidget *parent)
         button->setFocusPolicy(Qt::StrongFocus);
     ScrollBox1->setFocus();
     Image1->installEventFilter(this);
+    // The picture's box also changes inside the window (the marking tool bar comes and goes).
+    ScrollBox1->installEventFilter(this);
     updateHint();
     placePicture();
 }
@@ -417,6 +419,11 @@ void TForm3::Image1DragOver(int x, int y) {
 }
 
 bool TForm3::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ScrollBox1) {
+        if (event->type() == QEvent::Resize)
+            placePicture();
+        return false;
+    }
     if (watched != Image1)
         return false;
     switch (event->type()) {

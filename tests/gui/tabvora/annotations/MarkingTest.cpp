@@ -333,8 +333,36 @@ TEST_F(MarkingTest, TheBrowserShowsTheMarksOfEachScoreTurnedToAndWritesThemWithE
     const annotations::Layer romance = storedLayer();
     ASSERT_EQ(romance.marks.size(), 2u);
     EXPECT_EQ(romance.marks[1].text, QStringLiteral("e"));
-    // Back in the main window, the marks written in the browser are there.
+    // Back in the main window on the score turned to, with its marks; those written in the
+    // browser are there when the first score is chosen again.
+    EXPECT_EQ(window.shownNodeId, etude);
+    EXPECT_EQ(window.MarkOverlay->layer(), etudeMarks);
+    window.TreeView1->setCurrentItem(catalogueEntry(QStringLiteral("Romance")));
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.MarkOverlay->layer(), romance);
+}
+
+TEST_F(MarkingTest, TheBrowsersFittedPageMakesRoomForTheToolBar) {
+    openShownWindow();
+    bool ran = false;
+    dialogs->modals.push_back([&](QDialog &dialog) {
+        auto &browser = static_cast<TForm3 &>(dialog);
+        browser.setWindowState(Qt::WindowNoState);
+        browser.resize(600, 500);
+        browser.show();
+        browser.setViewMode(ViewMode::FitPage);
+        QCoreApplication::processEvents();
+        ran = true;
+        pressKey(browser.ScrollBox1, Qt::Key_E, QStringLiteral("e"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(browser.MarkTools->isVisible());
+        // The whole page still in sight below the tool bar.
+        EXPECT_EQ(browser.ScrollBox1->verticalScrollBar()->maximum(), 0);
+        EXPECT_LE(browser.Image1->height(), browser.ScrollBox1->viewport()->height());
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(form->windowHandle(), Qt::Key_F11);
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
