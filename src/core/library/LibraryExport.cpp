@@ -18,11 +18,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -116,6 +122,9 @@ void writeNewFile(const QString &path, const QByteArray &bytes) {
         }
         written += wrote;
     }
+    // The disk starts on this file while the next is read from the library; the flush at the end
+    // then waits for little. A hint only: its failure changes nothing.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0) {
         const QString reason = systemError();
         ::unlink(native.constData());
@@ -166,6 +175,86 @@ QImage decodedPicture(const QByteArray &bytes, QSize *sizeOnly) {
     return reader.read();
 }
 
+// Writes files on a thread of its own, in the order given, while the library is read on the
+// caller's: reading (each page decrypted) and writing then take their time side by side. The first
+// failure is thrown to the caller at its next post or at finish; what was queued after it is
+// dropped.
+class QueuedFileWriter {
+public:
+    QueuedFileWriter() : thread_([this] { run(); }) {}
+    ~QueuedFileWriter() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    QueuedFileWriter(const QueuedFileWriter &) = delete;
+    QueuedFileWriter &operator=(const QueuedFileWriter &) = delete;
+
+    void post(QString path, QByteArray bytes) {
+        std::unique_lock lock(mutex_);
+        // A few files ahead at most: memory stays small, and a failure is heard soon.
+        changed_.wait(lock, [this] { return queue_.size() < maxQueued || failure_; });
+        rethrowFailure();
+        queue_.push_back({std::move(path), std::move(bytes)});
+        changed_.notify_all();
+    }
+
+    // Waits until every file posted is written.
+    void finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || failure_; });
+        rethrowFailure();
+    }
+
+private:
+    static constexpr std::size_t maxQueued = 8;
+
+    void rethrowFailure() {
+        if (failure_) {
+            queue_.clear();
+            std::rethrow_exception(failure_);
+        }
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_)
+                return;
+            std::pair<QString, QByteArray> file = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                writeNewFile(file.first, file.second);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            writing_ = false;
+            if (failure && !failure_) {
+                failure_ = failure;
+                queue_.clear();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<QString, QByteArray>> queue_;
+    std::exception_ptr failure_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::thread thread_; // last: started once everything it uses exists
+};
+
 // The marks to write beside a picture; empty when it has none. A picture whose marks cannot be
 // read, or whose size cannot be, is named in the report and exported without them.
 struct PictureMarks {
@@ -198,6 +287,9 @@ public:
         }
         return count;
     }
+
+    // Every file queued so far written; throws the first failure.
+    void finishWrites() { writer_.finish(); }
 
     // False once the user has cancelled.
     bool exportInto(int folderId, const QString &directory, ExportReport &report, int depth = 0) {
@@ -234,10 +326,10 @@ public:
             }
             const QString stem = names.take(exportFileName(row.FName), suffixes);
             observer_.writing(stem + extension, report.pictures + 1, report.total);
-            writeNewFile(QDir(directory).filePath(stem + extension), picture);
+            writer_.post(QDir(directory).filePath(stem + extension), picture);
             ++report.pictures;
             if (!note.isEmpty()) {
-                writeNewFile(QDir(directory).filePath(stem + QStringLiteral(".txt")), note.toUtf8());
+                writer_.post(QDir(directory).filePath(stem + QStringLiteral(".txt")), note.toUtf8());
                 ++report.notes;
             }
             if (withMarks)
@@ -300,6 +392,7 @@ private:
     QSet<int> annotated_;
     db::Statement read_;
     QHash<int, std::vector<TreeRow>> rows_;
+    QueuedFileWriter writer_;
 };
 
 void syncFileSystemOf(const QString &directory) {
@@ -347,6 +440,7 @@ ExportReport exportFolder(db::Connection &library, int folderId, const QString &
     report.directory = makeDirectory(top, folderName);
     try {
         report.cancelled = !exporter.exportInto(folderId, report.directory, report);
+        exporter.finishWrites();
     } catch (...) {
         syncFileSystemOf(report.directory);
         throw;

@@ -1,4 +1,5 @@
 #include "LibraryExport.h"
+#include "SmallDisk.h"
 
 #include "AnnotationStore.h"
 #include "LibraryBuilder.h"
@@ -162,6 +163,29 @@ TEST_F(LibraryExportTest, RefusesWhatIsNoFolder) {
     EXPECT_THROW(exportFolder(library, top, target.filePath(QStringLiteral("missing")), {}, observer),
                  std::runtime_error);
     EXPECT_TRUE(QDir(target.path()).isEmpty());
+}
+
+// A disk that fills up midway: the failure is told with the file it came at, that file is not
+// left half written, and what was written before stays.
+TEST_F(LibraryExportTest, AFullDiskStopsWithTheFileItCameAt) {
+    const SmallDisk disk(target.filePath(QStringLiteral("disk")), QStringLiteral("200k"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    RecordingObserver observer;
+    db::Connection library = openLibrary(folder.libraryPath());
+    try {
+        exportFolder(library, top, disk.path(), {locked}, observer);
+        ADD_FAILURE() << "the export went through on a full disk";
+    } catch (const std::runtime_error &error) {
+        const QString message = QString::fromUtf8(error.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("无法写入文件"))) << error.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("x.jpg"))) << error.what();
+    }
+    const std::map<QString, QByteArray> written =
+        filesBelow(QDir(disk.path()).filePath(QStringLiteral("Top")));
+    EXPECT_EQ(written.count(QStringLiteral("Sub/x.jpg")), 0u);
+    EXPECT_EQ(written.at(QStringLiteral("Autumn Leaves.jpg")),
+              storedColumn(folder.libraryPath(), autumn, "Pic"));
 }
 
 // A picture as Qt's own reader decodes a written file, with the format the reader found.
