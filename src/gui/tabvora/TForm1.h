@@ -357,6 +357,8 @@ public:
     // ---- Scores out again, backups: TForm1Export, TForm1Backup -------------------------------------
     void createLibraryCopyMenus();
     void ExportScoresMenuClick();
+    // Whether any score below folder in the catalogue has marks.
+    bool hasMarksBelow(QTreeWidgetItem *folder);
     void BackupLibraryMenuClick();
     void RestoreLibraryMenuClick();
     // Cancels a backup under way and waits for its worker (the end of the program).

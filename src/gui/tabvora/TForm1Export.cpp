@@ -2,6 +2,7 @@
 // chosen directory as files; and the menu entries of the library's copies (TForm1Backup).
 #include "TForm1.h"
 
+#include "AnnotationStore.h"
 #include "BusyState.h"
 #include "Dialogs.h"
 #include "HandlerGuard.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -56,6 +59,23 @@ void TForm1::createLibraryCopyMenus() {
     TreePopupMenu->insertAction(ImportPMenu, ExportPMenu);
 }
 
+bool TForm1::hasMarksBelow(QTreeWidgetItem *folder) {
+    std::vector<int> marked;
+    runGuarded([&] { marked = annotations::annotatedNodes(ADOConnection1.connection()); });
+    if (marked.empty())
+        return false;
+    const QSet<int> markedIds(marked.begin(), marked.end());
+    // Below the folder in the catalogue; a shut locked folder's scores are not in the tree and not
+    // counted, which only leaves the question out.
+    std::function<bool(QTreeWidgetItem *)> below = [&](QTreeWidgetItem *entry) {
+        for (int i = 0; i < entry->childCount(); ++i)
+            if (markedIds.contains(nodeIdOf(entry->child(i))) || below(entry->child(i)))
+                return true;
+        return false;
+    };
+    return below(folder);
+}
+
 void TForm1::ExportScoresMenuClick() {
     showCataloguePage();
     NodeItem *folder = selectedNode(TreeView1);
@@ -96,13 +116,23 @@ void TForm1::ExportScoresMenuClick() {
     const QString directory = Dialogs::current().chooseDirectory(QStringLiteral("选择导出曲谱的目录:"));
     if (directory.isEmpty())
         return;
+    // Marks always go beside their picture as an overlay; a copy with them drawn in is asked for,
+    // and only where there are marks to draw.
+    ExportOptions options;
+    if (hasMarksBelow(folder))
+        options.annotatedCopies =
+            Dialogs::current().askWithButtons(
+                QStringLiteral("导出曲谱"),
+                QStringLiteral("目录中有带标注的曲谱。标注会另存为透明的 PNG 图片, 放在曲谱旁边。\n"
+                               "是否再导出一份标注画在曲谱上的副本?"),
+                QStringLiteral("同时导出副本"), QStringLiteral("只导出曲谱和标注")) == Dialogs::Answer::Yes;
     const int folderId = folder->nodeId();
     busy().run(
         this, {.caption = QStringLiteral("正在导出曲谱,请等待..."), .heldBack = commandSurfaces()},
-        [this, folderId, directory, leftOut](BusyWork &work) {
+        [this, folderId, directory, leftOut, options](BusyWork &work) {
             const LibrarySession::Lease lease(ADOConnection1);
             ExportProgress progress(work);
-            return exportFolder(ADOConnection1.connection(), folderId, directory, leftOut, progress);
+            return exportFolder(ADOConnection1.connection(), folderId, directory, leftOut, progress, options);
         },
         [leftOutNames](BusyOutcome<ExportReport> outcome) {
             const ExportReport &report = outcome.get();

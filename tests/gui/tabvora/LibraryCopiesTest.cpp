@@ -1,3 +1,4 @@
+#include "AnnotationStore.h"
 #include "LibraryBackup.h"
 #include "LibraryBuilder.h"
 #include "LibraryFiles.h"
@@ -128,6 +129,46 @@ TEST_F(LibraryCopiesTest, ExportWritesTheFolderAsFiles) {
     dialogs->calls.clear();
     form->ExportPMenu->trigger();
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("请先选择要导出的目录!")});
+}
+
+// A folder holding marked scores asks whether to add copies with the marks drawn in; the marks
+// themselves always go beside their picture.
+TEST_F(LibraryCopiesTest, ExportAsksForMarkedCopiesOnlyWhereThereAreMarks) {
+    {
+        annotations::Mark line;
+        line.colour = 0xffff0000;
+        line.width = 2;
+        line.points = {{2, 10}, {18, 10}};
+        db::Connection library = openLibrary(folder.libraryPath());
+        annotations::writeLayer(library, a, annotations::Layer{{line}});
+    }
+    showWindow();
+    const QString question = QStringLiteral("目录中有带标注的曲谱。标注会另存为透明的 PNG 图片, "
+                                            "放在曲谱旁边。\n是否再导出一份标注画在曲谱上的副本?");
+    for (const auto answer : {Dialogs::Answer::Yes, Dialogs::Answer::No}) {
+        SCOPED_TRACE(answer == Dialogs::Answer::Yes ? "with copies" : "without copies");
+        QTemporaryDir into;
+        clickEntry(QStringLiteral("Top"));
+        dialogs->calls.clear();
+        dialogs->modals.push_back(logon(QStringLiteral("wrong")));
+        dialogs->modals.push_back(logon(QStringLiteral("wrong")));
+        dialogs->directories.push_back(into.path());
+        dialogs->answers.push_back(answer);
+        form->ExportScoresMenu->trigger();
+        ASSERT_TRUE(workDone());
+        EXPECT_TRUE(dialogs->messages().contains(question));
+        const auto files = filesBelow(QDir(into.path()).filePath(QStringLiteral("Top")));
+        EXPECT_EQ(files.count(QStringLiteral("a.标注.png")), 1u);
+        EXPECT_EQ(files.count(QStringLiteral("a.带标注.png")), answer == Dialogs::Answer::Yes ? 1u : 0u);
+    }
+    // A folder without marks is not asked about.
+    clickEntry(QStringLiteral("Shut"));
+    dialogs->calls.clear();
+    QTemporaryDir plain;
+    dialogs->modals.push_back(logon(QStringLiteral("wrong")));
+    dialogs->directories.push_back(plain.path());
+    form->ExportScoresMenu->trigger();
+    EXPECT_FALSE(dialogs->messages().contains(question));
 }
 
 // A backup started before a drop is imported holds the library as it was when the backup began,
