@@ -26,11 +26,8 @@ template <class Action> void forEachValve(GstElement *pipeline, Action action) {
             action(valve.get());
 }
 
-// Sends an end of stream to every source element of the pipeline, nested ones included, one by
-// one. Not through the pipeline: the pipeline's send holds its state lock while a source waits for
-// its own streaming thread, and that thread may wait on a writer that only the pipeline's pending
-// change to playing releases, which needs the same lock.
-void endEachSource(GstElement *pipeline) {
+// Every source element of the pipeline, nested ones included.
+std::vector<GstPtr<GstElement>> sourcesOf(GstElement *pipeline) {
     GstIterator *elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
     std::vector<GstPtr<GstElement>> sources;
     GValue item = G_VALUE_INIT;
@@ -54,8 +51,7 @@ void endEachSource(GstElement *pipeline) {
     }
     g_value_unset(&item);
     gst_iterator_free(elements);
-    for (const GstPtr<GstElement> &source : sources)
-        gst_element_send_event(source.get(), gst_event_new_eos());
+    return sources;
 }
 
 QString aviMuxer(bool openDml, const char *writer) {
@@ -397,9 +393,16 @@ void RecordingSession::endAtSources() {
     // them still reaches the file. Sent from GStreamer's own threads: a source sends its end from
     // its streaming thread, so the sender waits while that thread is held up downstream (a full
     // queue before the muxer, a writer waiting to play).
+    // Each source on a thread of its own, all at once: through the pipeline, the sender would hold
+    // the pipeline's state lock while a source's thread waits on a writer that only the pipeline's
+    // pending change to playing releases; one after another, the later source would record on by
+    // what the earlier one took to end.
     if (GstElement *running = pipeline())
-        gst_element_call_async(
-            running, [](GstElement *element, gpointer) { endEachSource(element); }, nullptr, nullptr);
+        for (const GstPtr<GstElement> &source : sourcesOf(running))
+            gst_element_call_async(
+                source.get(),
+                [](GstElement *element, gpointer) { gst_element_send_event(element, gst_event_new_eos()); },
+                nullptr, nullptr);
     endTimer_.start(kSourcesEndWaitMs);
 }
 
